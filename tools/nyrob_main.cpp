@@ -1,0 +1,3 @@
+#include "tools/ebcdic_ascii.h"
+
+int main(int argc, char** argv) { return ebcdic_tool_main(argc, argv, EbcdicDirection::to_ascii); }

@@ -1,0 +1,46 @@
+#include "tools/tool_output.h"
+
+#include <cstdarg>
+#include <cstdlib>
+
+#include "platform/console/cp866.h"
+
+void put_text(std::FILE* out, std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size() * 3);
+  for (char ch : text) {
+    if (ch == '\n' || ch == '\t')
+      utf8.push_back(ch);
+    else
+      cp866::append_utf8(utf8, static_cast<unsigned char>(ch));
+  }
+  std::fwrite(utf8.data(), 1, utf8.size(), out);
+}
+
+std::string shown_name(std::string_view linux_name) {
+  std::string s = cp866::from_utf8(linux_name, '?');
+  for (char& ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F) ch = '?';
+  }
+  return s;
+}
+
+std::string format_text(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string s(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, again);
+  va_end(again);
+  return s;
+}
+
+void kirbet_fail(std::string_view message) {
+  put_text(stdout, message);
+  put_text(stdout, "\n");
+  std::exit(1);
+}
