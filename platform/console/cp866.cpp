@@ -50,6 +50,19 @@ std::string to_utf8(std::string_view text) {
   return out;
 }
 
+std::string to_utf8_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char ch : text) {
+    if (ch == '\t' || ch == '\n' || ch == '\r') {
+      out.push_back(ch);
+    } else {
+      append_utf8(out, static_cast<unsigned char>(ch));
+    }
+  }
+  return out;
+}
+
 std::string from_utf8(std::string_view text, char unknown) {
   std::string out;
   out.reserve(text.size());

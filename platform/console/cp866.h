@@ -84,6 +84,9 @@ constexpr char32_t decode_utf8(std::string_view s, std::size_t& i) {
 
 // UTF-8 text of CP866 bytes: every byte becomes its glyph (0x00-0x1F included).
 std::string to_utf8(std::string_view cp866_text);
+// The same for console lines: tab, line feed and carriage return stay as they are, every other
+// byte becomes its glyph, so no byte of the text acts on the terminal otherwise.
+std::string to_utf8_text(std::string_view cp866_text);
 // Appends the UTF-8 form of one CP866 byte.
 void append_utf8(std::string& out, unsigned char byte);
 // CP866 bytes of UTF-8 text; characters CP866 cannot hold become `unknown`.
