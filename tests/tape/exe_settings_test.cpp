@@ -1,9 +1,12 @@
 #include "tape/exe_settings.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -196,19 +199,22 @@ TEST(ExeSettings, FailuresAreReported) {
   DriveSettings drive;
   EXPECT_NE(drive_settings_save_to_exe(dir.file("absent"), drive).error, 0);
 
-  // A directory that cannot take the patched copy.
-  if (::geteuid() != 0) {
-    const std::string sub = dir.file("ro");
-    fs::create_directory(sub);
-    auto bytes = filler(1000);
-    put(bytes, 10, kDriveMarker);
-    write_file(sub + "/prog", bytes);
-    ::chmod(sub.c_str(), 0555);
-    const ExeSaveResult r = drive_settings_save_to_exe(sub + "/prog", drive);
-    ::chmod(sub.c_str(), 0755);
-    EXPECT_NE(r.error, 0);
-    EXPECT_EQ(read_file(sub + "/prog"), bytes);
-  }
+  // A disk that cannot take the patched copy: the file stays as it was, no copy is left.
+  auto bytes = filler(10000);
+  put(bytes, 10, kDriveMarker);
+  write_file(dir.file("prog"), bytes);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const ExeSaveResult r = drive_settings_save_to_exe(dir.file("prog"), drive);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r.error, EFBIG);
+  EXPECT_EQ(read_file(dir.file("prog")), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 1);
 }
 
 TEST(ExeSettings, SaveFollowsASymbolicLink) {

@@ -1,0 +1,179 @@
+// R and W: the tape to an image file and back. The image holds, for each record, its length
+// in decimal and a line feed, then the raw bytes; a tape mark is the line "0".
+#include <cerrno>
+#include <cstring>
+
+#include "lorvan/lorvan.h"
+#include "platform/console/cp866.h"
+
+namespace lorvan {
+
+namespace {
+
+int cannot_open(Session& s) {
+  const int err = errno;
+  out("\nНевозможно открыть файл "_cpv);
+  std::printf("%s: %s\n", shown_name(s.file_name).c_str(), std::strerror(err));
+  return program_exit(s, true);
+}
+
+// The length line and the bytes of one record. A record that moved no bytes is left out: its
+// line would read "0", a tape mark that the tape does not hold.
+Exit put_record(Session& s, unsigned length) {
+  if (length == 0) return std::nullopt;
+  char line[16];
+  const int n = std::snprintf(line, sizeof line, "%u\n", length);
+  if (Exit e = write_to_file(s, line, static_cast<std::size_t>(n))) return e;
+  return write_to_file(s, s.buffer->data(), length);
+}
+
+// True when this tape mark is the last one the limit lets R and A pass.
+bool limit_reached(Session& s) { return s.file_limit != 0 && --s.file_limit == 0; }
+
+enum class Line { record, end, bad, read_error };
+
+// The next length line: 1 to 5 digits and a line feed, at most 32256.
+Line next_length(std::FILE* f, unsigned& length) {
+  char digits[6];
+  std::size_t n = 0;
+  for (;;) {
+    const int c = std::getc(f);
+    if (c == EOF) {
+      if (std::ferror(f)) return Line::read_error;
+      return n == 0 ? Line::end : Line::bad;
+    }
+    if (c == '\n') break;
+    if (c < '0' || c > '9' || n == 5) return Line::bad;
+    digits[n++] = static_cast<char>(c);
+  }
+  if (n == 0) return Line::bad;
+  digits[n] = '\0';
+  const unsigned long value = std::strtoul(digits, nullptr, 10);
+  if (value > kBufferSize) return Line::bad;
+  length = static_cast<unsigned>(value);
+  return Line::record;
+}
+
+void write_closing_marks(Session& s) {
+  s.op(kOpWriteMark, 1);
+  s.op(kOpWriteMark, 1);
+}
+
+}  // namespace
+
+int read_image(Session& s) {
+  if (!s.stream.open(s.file_name, "wb")) return cannot_open(s);
+  for (;;) {
+    if (break_requested()) return on_ctrl_break(s);
+    ++s.record_number;
+    unsigned length = 0;
+    const int r = s.read_record(length);
+    switch (r) {
+      case 0:
+        if (Exit e = put_record(s, length)) return *e;
+        s.after_tape_mark = false;
+        break;
+      case 1:
+      case -1:
+        out_line(read_message(r));
+        show_record_number(s);
+        if (Exit e = put_record(s, length)) return *e;
+        s.op(kOpReset);
+        s.after_tape_mark = false;
+        break;
+      case -2:
+      case -5:
+      case -6:
+      case -7:
+      case -8:
+        show_record_number(s);
+        out_line(read_message(r));
+        if (Exit e = put_record(s, r == -8 ? kBufferSize : length)) return *e;
+        s.op(kOpReset);
+        s.after_tape_mark = false;
+        wait_for_key();
+        break;
+      case 2:
+        if (s.after_tape_mark || limit_reached(s)) return program_exit(s, false);
+        if (Exit e = write_to_file(s, "0\n", 2)) return *e;
+        s.after_tape_mark = true;
+        break;
+      case 3:
+        return program_exit(s, false);
+      case -4:
+        s.stream.close();
+        out_line(read_message(r));
+        return program_exit(s, true);
+      case -10:
+        show_record_number(s);
+        out_line(read_message(r));
+        wait_for_key();
+        return program_exit(s, true);
+      default:
+        break;
+    }
+  }
+}
+
+int write_image(Session& s) {
+  if (!s.stream.open(s.file_name, "rb")) return cannot_open(s);
+  std::FILE* image = s.stream.get();
+  for (;;) {
+    if (break_requested()) return on_ctrl_break(s);
+    ++s.record_number;
+    unsigned length = 0;
+    const Line line = next_length(image, length);
+    if (line == Line::end) break;
+    bool bad = line != Line::record;
+    if (!bad && length > 0 && std::fread(s.buffer->data(), 1, length, image) != length) bad = true;
+    if (bad) {
+      // A line that is no length, or fewer bytes than it promised: stop rather than write
+      // stale bytes or a false tape mark.
+      const bool read_error = line == Line::read_error || std::ferror(image) != 0;
+      show_record_number(s);
+      out_line(read_error ? "\nОшибка чтения с диска !"_cpv : "\nОшибка в файле образа"_cpv);
+      write_closing_marks(s);
+      return program_exit(s, true);
+    }
+
+    const int r = length == 0 ? s.op(kOpWriteMark, 1) : s.op(kOpWrite, length);
+    switch (r) {
+      case 1:
+      case -1:
+        out_line(write_message(r));
+        show_record_number(s);
+        s.op(kOpReset);
+        break;
+      case -2:
+      case -3:
+      case -5:
+      case -6:
+      case -7:
+        show_record_number(s);
+        out_line(write_message(r));
+        s.op(kOpReset);
+        wait_for_key();
+        break;
+      case 3:
+        // The end of tape: the image did not fit. End what was written with the closing marks.
+        out_line(write_message(r));
+        write_closing_marks(s);
+        return program_exit(s, true);
+      case -4:
+        s.stream.close();
+        out_line(write_message(r));
+        return program_exit(s, true);
+      case -10:
+        show_record_number(s);
+        out_line(write_message(r));
+        wait_for_key();
+        return program_exit(s, true);
+      default:  // 0, 2, -8, -9
+        break;
+    }
+  }
+  write_closing_marks(s);
+  return program_exit(s, false);
+}
+
+}  // namespace lorvan

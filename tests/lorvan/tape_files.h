@@ -1,0 +1,65 @@
+// Test helpers for lorvan: SIMH .tap images built byte by byte, a temporary directory, and a
+// runner for the built program.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lorvan_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One object of a tape: a record, or a tape mark when `mark` is set.
+struct TapeObject {
+  bool mark = false;
+  Bytes data;
+};
+using Tape = std::vector<TapeObject>;
+
+inline TapeObject record(Bytes data) { return {false, std::move(data)}; }
+inline TapeObject mark() { return {true, {}}; }
+// `size` bytes that differ from record to record.
+Bytes pattern(std::size_t size, unsigned seed);
+
+// The .tap form: 32-bit little-endian length, data padded to even, the length again; 0 is a mark.
+Bytes tap_bytes(const Tape& tape);
+// Objects of a .tap file up to its end or an end-of-medium marker.
+Tape parse_tap(const Bytes& bytes);
+
+Bytes read_file(const std::string& path);
+void write_file(const std::string& path, const Bytes& bytes);
+void write_file(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `program` with `args` in `dir`, without a controlling terminal, standard input from
+// /dev/null, and the environment of the test plus `env`. A `file_size_limit` of 0 or more makes
+// every write beyond that size fail (even for root), as a full disk would.
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& dir, const std::map<std::string, std::string>& env = {},
+              long file_size_limit = -1);
+
+// The built lorvan.
+std::string lorvan_path();
+
+}  // namespace lorvan_test
