@@ -1,0 +1,210 @@
+#include "platform/dos/directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/dos/file.h"
+
+namespace dos {
+namespace {
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// One part (base or extension) of a mask against one part of a name.
+bool part_match(std::string_view mask, std::string_view name) {
+  std::size_t m = 0, n = 0;
+  std::size_t star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      star_n = n;
+    } else if (m < mask.size() && (mask[m] == '?' || ascii_upper(mask[m]) == ascii_upper(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  // The name part is used up: what is left of the mask may only be '*' and '?', since a DOS
+  // name was padded with blanks that '?' matched.
+  for (; m < mask.size(); ++m)
+    if (mask[m] != '*' && mask[m] != '?') return false;
+  return true;
+}
+
+void split_at_last_dot(std::string_view s, std::string_view& base, std::string_view& ext) {
+  const auto dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = s;
+    ext = {};
+  } else {
+    base = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+bool mask_match(std::string_view mask, std::string_view name) {
+  std::string_view mbase, mext, nbase, next;
+  split_at_last_dot(mask, mbase, mext);
+  split_at_last_dot(name, nbase, next);
+  return part_match(mbase, nbase) && part_match(mext, next);
+}
+
+DirSearch::DirSearch(const std::string& directory, std::string_view mask, unsigned attrib) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) {
+    error_ = errno;
+    return;
+  }
+  const int dfd = ::dirfd(dir);
+  errno = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    if (!mask_match(mask, name)) continue;
+    struct stat st {};
+    if (::fstatat(dfd, d->d_name, &st, 0) != 0) continue;  // dangling link, vanished entry
+    FindEntry e;
+    if (S_ISDIR(st.st_mode)) {
+      if ((attrib & kAttrDirectory) == 0) continue;
+      e.attrib = kAttrDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+      e.attrib = kAttrArchive;
+      e.size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+      continue;  // FIFOs, devices and sockets are no files to copy
+    }
+    if (name.front() == '.') {
+      if ((attrib & kAttrHidden) == 0) continue;
+      e.attrib |= kAttrHidden;
+    }
+    if ((st.st_mode & 0222) == 0 || ::faccessat(dfd, d->d_name, W_OK, AT_EACCESS) != 0)
+      e.attrib |= kAttrReadOnly;
+    e.name = name;
+    e.modified = local_time(static_cast<std::int64_t>(st.st_mtime));
+    entries_.push_back(std::move(e));
+    errno = 0;
+  }
+  if (errno != 0) error_ = errno;
+  ::closedir(dir);
+  std::sort(entries_.begin(), entries_.end(),
+            [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
+}
+
+const FindEntry* DirSearch::next() {
+  return pos_ < entries_.size() ? &entries_[pos_++] : nullptr;
+}
+
+bool findfirst(const std::string& pattern, unsigned attrib, FindData& data) {
+  std::string directory;
+  std::string mask = pattern;
+  if (const auto slash = pattern.rfind('/'); slash != std::string::npos) {
+    directory = slash == 0 ? "/" : pattern.substr(0, slash);
+    mask = pattern.substr(slash + 1);
+  }
+  if (mask.empty()) mask = "*.*";
+  data.search = std::make_shared<DirSearch>(directory, mask, attrib);
+  return findnext(data);
+}
+
+bool findnext(FindData& data) {
+  if (!data.search) return false;
+  const FindEntry* e = data.search->next();
+  if (e == nullptr) return false;
+  data.entry = *e;
+  return true;
+}
+
+std::vector<FindEntry> list_directory(const std::string& directory, std::string_view mask,
+                                      unsigned attrib, int* error) {
+  DirSearch search(directory, mask, attrib);
+  if (error != nullptr) *error = search.error();
+  return search.entries();
+}
+
+std::string getcwd() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::char_traits<char>::length(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
+ChdirResult chdir(const std::string& path) {
+  if (::chdir(path.c_str()) == 0) return ChdirResult::ok;
+  switch (errno) {
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return ChdirResult::not_ready;
+    default: return ChdirResult::invalid_name;
+  }
+}
+
+bool mkdir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST) {
+    if (is_directory(path)) return true;
+    errno = EEXIST;
+  }
+  return false;
+}
+
+bool mkdir_all(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  for (std::size_t pos = path.find('/', 1); pos != std::string::npos;
+       pos = path.find('/', pos + 1)) {
+    if (path[pos - 1] == '/') continue;
+    if (!mkdir(path.substr(0, pos))) return false;
+  }
+  return mkdir(path);
+}
+
+std::string join_path(std::string_view directory, std::string_view name) {
+  std::string out(directory);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string search_path(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return is_regular_file(name) ? name : std::string();
+  if (is_regular_file(name)) {
+    const std::string cwd = getcwd();
+    return cwd.empty() ? name : join_path(cwd, name);
+  }
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::string_view rest = path;
+  while (true) {
+    const auto colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) {  // an empty entry is the current directory, already looked at
+      std::string candidate = join_path(dir, name);
+      if (is_regular_file(candidate)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {};
+}
+
+}  // namespace dos

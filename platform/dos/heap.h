@@ -1,0 +1,24 @@
+// The heap figures of the exit report.
+//
+// DOS reported the free memory left between the heap and the stack; a leak showed as less free
+// memory at exit than at start. Linux has no such figure, so the report uses what the
+// allocator knows: the bytes it has handed out and not yet got back. Compare the value noted
+// at start with the value at exit; any difference is memory still held (or freed that was
+// taken before the start).
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+// Bytes the allocator has handed out and not got back (glibc: mallinfo2's in-use bytes,
+// mapped blocks included).
+std::uint64_t heap_in_use();
+
+enum class HeapStatus { ok, corrupt };
+// The heap check. glibc checks its chunks on every free and ends the process itself when it
+// finds damage, and offers no walk of the heap; so a program that reaches this call has no
+// damage the allocator can tell, and the check gives ok.
+HeapStatus heap_check();
+
+}  // namespace dos

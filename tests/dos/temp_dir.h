@@ -1,0 +1,60 @@
+// A scratch directory for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace dos_test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zep-dos-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  // Writes a file with the given contents and mode.
+  std::string write(const std::string& name, const std::string& contents, mode_t mode = 0644) const {
+    const std::string p = *this / name;
+    std::ofstream(p, std::ios::binary) << contents;
+    ::chmod(p.c_str(), mode);
+    return p;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Restores the current directory when it goes out of scope.
+class KeepCwd {
+ public:
+  KeepCwd() : cwd_(std::filesystem::current_path()) {}
+  ~KeepCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(cwd_, ec);
+  }
+
+ private:
+  std::filesystem::path cwd_;
+};
+
+}  // namespace dos_test
