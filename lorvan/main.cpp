@@ -15,6 +15,7 @@
 
 #include "lorvan/lorvan.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/process.h"
 #include "tape/exe_settings.h"
 #include "tape/test_driver.h"
 
@@ -86,7 +87,7 @@ int store_settings(const std::vector<const char*>& words) {
                static_cast<std::uint8_t>(*read_retries), static_cast<std::uint8_t>(*rewrite),
                static_cast<std::uint8_t>(*other_retries));
 
-  const std::string exe = own_executable_path();
+  const std::string exe = dos::own_executable_path();
   const ExeSaveResult saved =
       exe.empty() ? ExeSaveResult{0, ENOENT} : drive_settings_save_to_exe(exe, settings);
   if (!saved.ok()) {

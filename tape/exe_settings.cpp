@@ -1,15 +1,13 @@
 #include "tape/exe_settings.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos/safe_rewrite.h"
 
 namespace {
 
@@ -23,11 +21,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -46,26 +39,6 @@ long read_at(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
     done += static_cast<std::size_t>(n);
   }
   return static_cast<long>(done);
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string directory_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 }  // namespace
@@ -125,68 +98,23 @@ std::uint32_t exe_find_marker(int fd, const ExeMarker& marker, std::size_t chunk
 ExeSaveResult exe_save_records(const std::string& path, std::span<const ExeRecord> records,
                                std::size_t chunk) {
   ExeSaveResult result;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) {
-    result.error = errno;
-    return result;
-  }
-  const std::string target = resolved;
-
-  Fd src(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd src(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (src.get() < 0) {
     result.error = errno;
     return result;
   }
-  struct stat st {};
-  if (::fstat(src.get(), &st) != 0) {
-    result.error = errno;
-    return result;
-  }
-
-  struct Patch {
-    std::uint32_t offset;
-    std::span<const std::uint8_t> bytes;
-  };
-  std::vector<Patch> patches;
+  const off_t size = ::lseek(src.get(), 0, SEEK_END);
+  std::vector<dos::BytePatch> patches;
   for (const ExeRecord& record : records) {
     const std::uint32_t at = exe_find_marker(src.get(), exe_marker_from_key(record.key), chunk);
-    if (at == 0) continue;
-    if (std::uint64_t{at} + record.bytes.size() > static_cast<std::uint64_t>(st.st_size)) continue;
-    patches.push_back({at, record.bytes});
+    // A marker too near the end for its record is no record.
+    if (at != 0 && std::int64_t{at} + static_cast<std::int64_t>(record.bytes.size()) <= size)
+      patches.push_back({at, record.bytes});
   }
   if (patches.empty()) return result;
-
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(st.st_size));
-  const long got = read_at(src.get(), image.data(), image.size(), 0);
-  if (got < 0 || static_cast<std::size_t>(got) != image.size()) {
-    result.error = got < 0 ? errno : EIO;
-    return result;
-  }
-  for (const Patch& p : patches)
-    std::memcpy(image.data() + p.offset, p.bytes.data(), p.bytes.size());
-
-  // The copy lives beside the file so that the rename stays on one file system.
-  std::string temp = target + ".XXXXXX";
-  Fd out(::mkstemp(temp.data()));
-  if (out.get() < 0) {
-    result.error = errno;
-    return result;
-  }
-  const auto fail = [&](int err) {
-    ::unlink(temp.c_str());
-    result.error = err;
-    return result;
-  };
-  if (::fchmod(out.get(), st.st_mode & 07777) != 0) return fail(errno);
-  if (!write_all(out.get(), image.data(), image.size())) return fail(errno);
-  if (::fsync(out.get()) != 0) return fail(errno);
-  if (::close(out.release()) != 0) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-
-  // Make the rename itself durable.
-  Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  result.records_written = static_cast<int>(patches.size());
+  // The running executable cannot be written in place: a patched copy replaces it.
+  result.error = dos::rewrite_with_patches(path, patches);
+  if (result.error == 0) result.records_written = static_cast<int>(patches.size());
   return result;
 }
 
@@ -205,17 +133,4 @@ ExeSaveResult drive_settings_save_to_exe(const std::string& path, const DriveSet
       {kDriveSettingsKey, std::span<const std::uint8_t>(drive.raw, sizeof drive.raw)},
   };
   return exe_save_records(path, records, kLorvanSearchChunk);
-}
-
-std::string own_executable_path() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  // A file replaced while the process runs reads as "<path> (deleted)"; the path itself is
-  // where the program's file now is.
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.size() > kDeleted.size() && path.ends_with(kDeleted) && ::access(path.c_str(), F_OK) != 0)
-    path.resize(path.size() - kDeleted.size());
-  return path;
 }

@@ -84,8 +84,8 @@ struct ExeSaveResult {
 };
 
 // Writes each record behind its marker. When no marker is found the file is not touched;
-// otherwise a patched copy replaces the file, keeping its permission bits. A symbolic link is
-// followed, so the file it names is replaced.
+// otherwise a patched copy replaces the file (dos::rewrite_with_patches: mode kept, synced,
+// renamed over it; a symbolic link is followed).
 ExeSaveResult exe_save_records(const std::string& path, std::span<const ExeRecord> records,
                                std::size_t chunk);
 
@@ -95,5 +95,3 @@ ExeSaveResult settings_save_to_exe(const std::string& path, const DriveSettings&
 // lorvan's S: the drive settings only, searched in 30720-byte chunks.
 ExeSaveResult drive_settings_save_to_exe(const std::string& path, const DriveSettings& drive);
 
-// The file this process runs (/proc/self/exe resolved), or "" when it cannot be found.
-std::string own_executable_path();
