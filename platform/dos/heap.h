@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace dos {
 
@@ -20,5 +21,20 @@ enum class HeapStatus { ok, corrupt };
 // finds damage, and offers no walk of the heap; so a program that reaches this call has no
 // damage the allocator can tell, and the check gives ok.
 HeapStatus heap_check();
+
+// The exit report of a program: note the figure at start, print lines() at exit (after the
+// full screen has been left, so the console's own memory is back).
+class HeapReport {
+ public:
+  HeapReport() : at_start_(heap_in_use()) {}
+  std::uint64_t at_start() const { return at_start_; }
+  // "\tHeap corrupt\n" when `check_heap` and the check finds damage, then, when
+  // `free_memory` and the figure at exit differs from the one at start,
+  // "\tFree memory: " START " " EXIT "\n". Empty when there is nothing to report.
+  std::string lines(bool check_heap, bool free_memory) const;
+
+ private:
+  std::uint64_t at_start_;
+};
 
 }  // namespace dos

@@ -109,6 +109,16 @@ TEST(Heap, LeakShowsAsDifference) {
   kept.reset();
   EXPECT_EQ(dos::heap_in_use(), before);
   EXPECT_EQ(dos::heap_check(), dos::HeapStatus::ok);
+
+  // The exit report names both figures only when they differ.
+  const dos::HeapReport report;
+  EXPECT_EQ(report.lines(true, true), "");
+  auto leak = std::make_unique<char[]>(4096);
+  leak[0] = 1;
+  const std::string line = report.lines(true, true);
+  EXPECT_EQ(line.rfind("\tFree memory: " + std::to_string(report.at_start()) + " ", 0), 0u) << line;
+  EXPECT_EQ(line.back(), '\n');
+  EXPECT_EQ(report.lines(true, false), "");
 #endif
 }
 
