@@ -68,8 +68,13 @@ DirSearch::DirSearch(const std::string& directory, std::string_view mask, unsign
     return;
   }
   const int dfd = ::dirfd(dir);
-  errno = 0;
-  while (const dirent* d = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;  // readdir tells the end from an error only by errno
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) {
+      error_ = errno;
+      break;
+    }
     const std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
     if (!mask_match(mask, name)) continue;
@@ -94,9 +99,7 @@ DirSearch::DirSearch(const std::string& directory, std::string_view mask, unsign
     e.name = name;
     e.modified = local_time(static_cast<std::int64_t>(st.st_mtime));
     entries_.push_back(std::move(e));
-    errno = 0;
   }
-  if (errno != 0) error_ = errno;
   ::closedir(dir);
   std::sort(entries_.begin(), entries_.end(),
             [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -124,6 +125,9 @@ ExecResult exec_wait(const std::vector<std::string>& argv) {
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+
+  // Whatever this process has buffered goes out before the child writes to the same streams.
+  std::fflush(nullptr);
 
   IgnoreSignal ignore_int(SIGINT);
   IgnoreSignal ignore_quit(SIGQUIT);

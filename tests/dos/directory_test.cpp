@@ -89,7 +89,9 @@ class Listing : public ::testing::Test {
 };
 
 TEST_F(Listing, OrdinaryFilesByName) {
-  const auto files = dos::list_directory(dir_.path(), "*.*", dos::kAttrArchive);
+  int err = -1;
+  const auto files = dos::list_directory(dir_.path(), "*.*", dos::kAttrArchive, &err);
+  EXPECT_EQ(err, 0);  // the dangling link is left out, not reported
   EXPECT_EQ(names_of(files), (std::vector<std::string>{"A.TXT", "b.txt", "link.txt", "ro.dat", "zz"}));
   for (const auto& e : files) {
     const unsigned want = dos::kAttrArchive | (e.name == "ro.dat" ? dos::kAttrReadOnly : 0u);

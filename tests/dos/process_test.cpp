@@ -117,6 +117,12 @@ TEST_F(Exec, FailuresAndSignals) {
   const ExecResult killed = dos::exec_wait({name_});
   ASSERT_EQ(killed.status, ExecResult::Status::ok);
   EXPECT_EQ(killed.exit_code, 128 + SIGTERM);
+
+  // A Ctrl-C while the child runs reaches the child's group, not the waiting caller.
+  std::ofstream(junk) << "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nexit 7\n";
+  const ExecResult interrupted = dos::exec_wait({name_});
+  ASSERT_EQ(interrupted.status, ExecResult::Status::ok);
+  EXPECT_EQ(interrupted.exit_code, 7);
 }
 
 TEST(OwnExecutable, IsThisTestBinary) {
