@@ -34,6 +34,7 @@ bool env_is(const char* name, const char* value) {
 struct Session {
   Backend backend = Backend::headless;
   bool explicit_terminal = false;
+  bool auto_headless = false;  // chosen because there is no terminal
   bool used = false;
   bool final_dump_done = false;
   bool suspended = false;
@@ -54,6 +55,7 @@ struct Session {
 Session* g_session = nullptr;
 volatile std::sig_atomic_t g_winch = 0;
 volatile std::sig_atomic_t g_cont = 0;
+volatile std::sig_atomic_t g_suspended = 0;  // a child has the terminal
 const char* g_leave_bytes = nullptr;  // for the signal handler
 std::size_t g_leave_len = 0;
 
@@ -75,6 +77,7 @@ Session& session() {
     s.explicit_terminal = true;
   } else {
     s.backend = ttys && detail::terminfo_usable() ? Backend::terminal : Backend::headless;
+    s.auto_headless = s.backend == Backend::headless;
   }
   s.mouse = !env_is("ZEP_MOUSE", "0");
   if (const char* d = std::getenv("ZEP_ESC_DELAY")) {
@@ -116,8 +119,10 @@ void flush_pending_lines() {
 
 // Signals while the full screen is active.
 void on_fatal_signal(int sig) {
+  // While a child runs, Ctrl-C and Ctrl-\ are the child's (it gets default handling on exec).
+  if (g_suspended && (sig == SIGINT || sig == SIGQUIT)) return;
   if (g_leave_bytes != nullptr) write_all(STDOUT_FILENO, g_leave_bytes, g_leave_len);
-  if (g_session != nullptr && g_session->have_saved_modes)
+  if (!g_suspended && g_session != nullptr && g_session->have_saved_modes)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_session->saved_modes);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
@@ -274,6 +279,7 @@ void suspend() {
     s.term->draw_on_normal_screen(video());
   }
   s.suspended = true;
+  g_suspended = 1;
   flush_pending_lines();
   // A child of this suite takes over the screen (and the script position) from this file.
   const char* tmp = std::getenv("TMPDIR");
@@ -294,6 +300,7 @@ void resume() {
   Session& s = session();
   if (!s.suspended) return;
   s.suspended = false;
+  g_suspended = 0;
   if (!s.own_handoff.empty()) {
     int pos = s.script_pos;
     if (read_handoff(s.own_handoff, nullptr, &pos)) s.script_pos = pos;
@@ -307,7 +314,7 @@ void resume() {
   }
   video().invalidate();
   for (auto& hook : s.resume_hooks) hook();
-  if (s.term) video().present(*s.term);
+  if (s.term) refresh();
 }
 
 int run_suspended(const std::function<int()>& fn) {
@@ -388,6 +395,10 @@ void set_script_position(int pos) { session().script_pos = pos; }
 
 void script_ran_out() {
   Session& s = session();
+  const char* keys = std::getenv("ZEP_KEYS");
+  if (s.auto_headless && (keys == nullptr || *keys == '\0'))
+    std::fprintf(stderr, "no terminal to show the screen on (standard input or output is not a terminal, "
+                         "or TERM is unknown); ZEP_SCREEN=headless with ZEP_KEYS runs from a key script\n");
   if (!s.final_dump_done) {
     s.final_dump_done = true;
     dump_screen();

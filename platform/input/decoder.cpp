@@ -10,7 +10,7 @@ namespace input {
 
 namespace {
 
-constexpr int kMaxSequence = 32;
+constexpr std::size_t kMaxSequence = 32;
 
 // The BIOS words of the editing and function keys, plain and with Shift, Ctrl and Alt.
 struct KeyWords {
@@ -127,6 +127,10 @@ bool KeyDecoder::next(ByteSource& src, int timeout_ms, InputEvent* ev) {
       pending_ = n;
       ev->kind = InputEvent::Kind::key;
       ev->key = 0x011B;
+    } else if (n == 0x09) {
+      ev->kind = InputEvent::Kind::key;  // the linux console's Shift+Tab
+      ev->key = 0x0F00;
+      ev->shift = kShiftLeft;
     } else if (n >= 0x80) {
       utf8(src, n, ev);  // Alt with a non-ASCII key: no BIOS word, dropped
       *ev = InputEvent{};
@@ -190,19 +194,23 @@ void KeyDecoder::csi(ByteSource& src, InputEvent* ev) {
     mouse_from(ev, (b & 3) == 3 ? (b & ~3) : b, v[1] - 32, v[2] - 32, (b & 3) == 3);
     return;
   }
-  // Parameters 0x30-0x3F, intermediates 0x20-0x2F, then a final byte 0x40-0x7E.
-  for (int count = 0; c >= 0; ++count) {
+  // Parameters 0x30-0x3F, intermediates 0x20-0x2F, then a final byte 0x40-0x7E. An overlong
+  // sequence is read to its end and dropped.
+  bool overlong = false;
+  while (c >= 0) {
     if (c >= 0x40 && c <= 0x7E) {
       final = c;
       break;
     }
-    if (c < 0x20 || c > 0x3F || count > kMaxSequence) {
+    if (c < 0x20 || c > 0x3F) {
       if (c == 0x1B) pending_ = c;  // a new sequence began: keep it
       return;                       // malformed: dropped whole
     }
-    params.push_back(static_cast<char>(c));
+    if (params.size() < kMaxSequence) params.push_back(static_cast<char>(c));
+    else overlong = true;
     c = get(src, esc_delay_);
   }
+  if (overlong) return;
   if (final < 0) return;
   if (!params.empty() && params[0] == '<') {  // SGR mouse
     if (final != 'M' && final != 'm') return;

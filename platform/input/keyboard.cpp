@@ -194,6 +194,10 @@ class Input {
 
   bool pump(int timeout_ms) {
     got_ = false;
+    if (!started_) {
+      started_ = true;
+      conio::refresh();  // raw mode and mouse reports start with the full screen
+    }
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
       InputEvent ev;
@@ -223,6 +227,7 @@ class Input {
   std::vector<ScriptItem> script_;
   int idle_timed_waits_ = 0;
   bool got_ = false;
+  bool started_ = false;
 };
 
 Input& the_input() {

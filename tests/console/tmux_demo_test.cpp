@@ -1,0 +1,103 @@
+// The demo program on a real terminal: tmux runs it, capture-pane reads the screen back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string run(const std::string& cmd) {
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  std::string out;
+  if (!p) return out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
+  return out;
+}
+
+class Tmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    socket_ = "zep-condemo-" + std::to_string(::getpid());
+  }
+  void TearDown() override {
+    if (!socket_.empty()) run(tmux("kill-server") + " 2>/dev/null");
+  }
+  std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " -f /dev/null " + args; }
+  std::string capture(bool colours = false) const {
+    return run(tmux(std::string("capture-pane -p") + (colours ? " -e" : "") + " -t demo"));
+  }
+  // Waits (a bounded number of short naps) until the pane shows the text.
+  bool wait_for(const std::string& text, bool colours = false) const {
+    for (int i = 0; i < 500; ++i) {
+      if (capture(colours).find(text) != std::string::npos) return true;
+      const timespec nap{0, 10'000'000};
+      nanosleep(&nap, nullptr);
+    }
+    return false;
+  }
+  std::string flags() const {
+    return run(tmux("display -p -t demo '#{alternate_on} #{mouse_sgr_flag} #{mouse_button_flag}'"));
+  }
+  void start() const {
+    const std::string cmd = tmux("new-session -d -s demo -x 90 -y 30 'env -u ZEP_SCREEN -u ZEP_KEYS ZEP_ESC_DELAY=20 " ZEP_BIN_DIR
+                                 "/condemo; echo EXIT=$?; stty -a | grep -q -- -icanon || echo COOKED; sleep 60'");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string socket_;
+};
+
+TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
+  start();
+  ASSERT_TRUE(wait_for("Проба консоли")) << capture();
+  const std::string screen = capture();
+  EXPECT_NE(screen.find("               ╔════════════════ Проба консоли ════════════════╗"), std::string::npos);
+  EXPECT_NE(screen.find("║ Нажмите клавишу или щёлкните мышью            ║"), std::string::npos);
+  EXPECT_NE(screen.find("╚═══════════════════════════════════════════════╝"), std::string::npos);
+  // Yellow on blue for the frame.
+  const std::string coloured = capture(true);
+  EXPECT_NE(coloured.find("\x1b[93m\x1b[44m╔"), std::string::npos) << coloured.substr(0, 600);
+
+  run(tmux("send-keys -t demo Ж Up"));
+  ASSERT_TRUE(wait_for("Клавиша 4800")) << capture();
+  EXPECT_NE(capture().find("Текст: Ж"), std::string::npos);
+
+  run(tmux("send-keys -t demo Escape"));
+  ASSERT_TRUE(wait_for("EXIT=0")) << capture();
+  const std::string after = capture();
+  EXPECT_NE(after.find("Конец проверки"), std::string::npos);
+  EXPECT_EQ(after.find("Проба консоли"), std::string::npos);  // the normal screen is back
+  EXPECT_TRUE(wait_for("COOKED")) << capture();  // cooked mode again
+  EXPECT_EQ(flags(), "0 0 0\n");
+}
+
+// A resize repaints the whole box; SIGTERM restores the terminal before the program dies.
+TEST_F(Tmux, ResizeRepaintsAndSignalRestores) {
+  start();
+  ASSERT_TRUE(wait_for("Проба консоли")) << capture();
+  EXPECT_EQ(flags(), "1 1 1\n");  // alternate screen, SGR mouse reports, button events
+  run(tmux("resize-window -t demo -x 50 -y 15"));
+  ASSERT_TRUE(wait_for("щёлкните мышь\n")) << capture();
+  run(tmux("resize-window -t demo -x 90 -y 30"));
+  ASSERT_TRUE(wait_for("║ Нажмите клавишу или щёлкните мышью            ║")) << capture();
+  // The program is the child of the pane's shell.
+  const std::string shell = run(tmux("display -p -t demo '#{pane_pid}'"));
+  const int sh = std::atoi(shell.c_str());
+  std::ifstream children("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children");
+  int pid = 0;
+  children >> pid;
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(wait_for("EXIT=143")) << capture();
+  EXPECT_TRUE(wait_for("COOKED")) << capture();
+  EXPECT_EQ(flags(), "0 0 0\n");
+}
+
+}  // namespace
