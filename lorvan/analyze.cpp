@@ -42,6 +42,7 @@ int analyze_tape(Session& s) {
         s.op(kOpReset);
         s.after_tape_mark = false;
         wait_for_key();
+        if (needs_operator(r, false) && !operator_present()) return program_exit(s, true);
         break;
       case 2:
         if (s.after_tape_mark || (s.file_limit != 0 && --s.file_limit == 0))

@@ -65,6 +65,7 @@ Exit copy_tape_file(Session& s, const std::string& name) {
         if (Exit e = write_to_file(s, s.buffer->data(), r == -8 ? kBufferSize : length)) return e;
         s.op(kOpReset);
         wait_for_key();
+        if (needs_operator(r, false) && !operator_present()) return program_exit(s, true);
         break;
       case 2:
         if (first) {

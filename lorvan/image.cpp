@@ -92,6 +92,7 @@ int read_image(Session& s) {
         s.op(kOpReset);
         s.after_tape_mark = false;
         wait_for_key();
+        if (needs_operator(r, false) && !operator_present()) return program_exit(s, true);
         break;
       case 2:
         if (s.after_tape_mark || limit_reached(s)) return program_exit(s, false);
@@ -153,6 +154,7 @@ int write_image(Session& s) {
         out_line(write_message(r));
         s.op(kOpReset);
         wait_for_key();
+        if (needs_operator(r, true) && !operator_present()) return program_exit(s, true);
         break;
       case 3:
         // The end of tape: the image did not fit. End what was written with the closing marks.

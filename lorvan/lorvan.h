@@ -69,6 +69,13 @@ void out_line(std::string_view cp866_text);               // with a line end add
 void out_console(std::string_view cp866_text);            // to the terminal itself
 std::string shown_name(std::string_view name);            // a path made safe to print
 void wait_for_key();                                      // no wait without a terminal
+// Whether someone can answer "press any key": standard input is a terminal.
+bool operator_present();
+// A drive off line (and, when writing, a write-protected tape) stays so until the operator acts:
+// without one the run cannot go on, and retrying at once would never end.
+inline bool needs_operator(int result, bool writing) {
+  return result == -2 || (writing && result == -3);
+}
 std::string format(const char* cp866_format, ...) __attribute__((format(printf, 1, 2)));
 
 // The message of a driver result (lorvan's table), or "" when it has none.

@@ -68,6 +68,8 @@ std::string shown_name(std::string_view name) {
   return shown;
 }
 
+bool operator_present() { return ::isatty(STDIN_FILENO) != 0; }
+
 void wait_for_key() {
   std::fflush(stdout);
   if (!::isatty(STDIN_FILENO) || break_requested()) return;
