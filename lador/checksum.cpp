@@ -1,6 +1,5 @@
 #include "lador/checksum.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,6 +13,25 @@ namespace {
 // Any fold of a sum by a multiple of 16 bits keeps it congruent modulo 0xFFFF and keeps a
 // non-zero sum non-zero, which is all the end-around-carry sum depends on.
 uint64_t fold32(uint64_t acc) { return (acc & 0xFFFFFFFFu) + (acc >> 32); }
+
+// Eight bytes at a time: the four little-endian words go into two 32-bit lanes of one
+// register. A lane gains at most 2 * 0xFFFF per group, so no run of up to 32768 groups can
+// overflow it.
+constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
+
+uint64_t group_sum(const unsigned char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return (x & kLanes) + ((x >> 16) & kLanes);
+}
+
+// A fixed count of groups, which the compiler turns into vector code.
+constexpr std::size_t kBlockGroups = 4096;
+uint64_t block_sum(const unsigned char* p) {
+  uint64_t lanes = 0;
+  for (std::size_t i = 0; i < kBlockGroups; ++i) lanes += group_sum(p + 8 * i);
+  return (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+}
 }  // namespace
 
 void checksum_feed(ChecksumState& state, const unsigned char* p, std::size_t n) {
@@ -27,22 +45,10 @@ void checksum_feed(ChecksumState& state, const unsigned char* p, std::size_t n) 
     odd = false;
   }
   if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time: the four words go into two 32-bit lanes of one register. A lane
-    // gains at most 2 * 0xFFFF per group, so 32768 groups cannot overflow it.
-    constexpr std::size_t kGroupsPerRound = 32768;
-    constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
-    while (n >= 8) {
-      const std::size_t groups = std::min(n / 8, kGroupsPerRound);
-      uint64_t lanes = 0;
-      for (std::size_t i = 0; i < groups; ++i) {
-        uint64_t x;
-        std::memcpy(&x, p + 8 * i, 8);
-        lanes += (x & kLanes) + ((x >> 16) & kLanes);
-      }
-      acc = fold32(acc) + (lanes & 0xFFFFFFFFu) + (lanes >> 32);
-      p += 8 * groups;
-      n -= 8 * groups;
-    }
+    for (; n >= 8 * kBlockGroups; p += 8 * kBlockGroups, n -= 8 * kBlockGroups) acc = fold32(acc) + block_sum(p);
+    uint64_t lanes = 0;
+    for (; n >= 8; p += 8, n -= 8) lanes += group_sum(p);
+    acc = fold32(acc) + (lanes & 0xFFFFFFFFu) + (lanes >> 32);
   }
   for (; n >= 2; p += 2, n -= 2) acc += static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8);
   if (n == 1) {

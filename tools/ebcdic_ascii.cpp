@@ -33,7 +33,7 @@ constexpr ByteMap kToEbcdic = [] {
   return m;
 }();
 
-constexpr std::size_t kChunk = 1 << 18;
+constexpr std::size_t kChunk = 1 << 20;
 
 bool write_all(int fd, const unsigned char* p, std::size_t n) {
   while (n > 0) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,40 +15,72 @@
 #include "tools/tool_output.h"
 
 namespace {
-// pashen's step for one byte in one state: the byte to write (low 8 bits), whether a shift
-// code goes first (bit 8: SO when unshifted, SI when shifted) and the state after it (bit 9).
-constexpr uint16_t kPrefix = 0x100;
-constexpr uint16_t kShifted = 0x200;
+// pashen, per input byte: the byte to write (bits 0-7); whether it puts the reader in a set
+// (bit 8) and which (bit 9: 1 for the second set); whether it is itself SO or SI (bit 10), so
+// that no shift code goes before it. A shift code goes first when the byte wants the other set.
+// The state after a byte depends on the byte alone, which keeps the loop free of branches.
+constexpr uint16_t kSetsState = 0x100, kSecondSet = 0x200, kIsShiftCode = 0x400;
 
-constexpr uint16_t pashen_entry(bool shifted, int b) {
+constexpr uint16_t pashen_entry(int b) {
   if (pashen_char_class(b) == 1)
-    return static_cast<uint16_t>(pashen_koi7_code(static_cast<unsigned char>(b)) | (shifted ? 0 : kPrefix) | kShifted);
-  if (b == KOI7_SO) return static_cast<uint16_t>(b | kShifted);
-  if (b == KOI7_SI) return static_cast<uint16_t>(b);
-  if (shifted && b >= 0x40 && b <= 0x7E) return static_cast<uint16_t>(b | kPrefix);
-  return static_cast<uint16_t>(b | (shifted ? kShifted : 0));
+    return static_cast<uint16_t>(pashen_koi7_code(static_cast<unsigned char>(b)) | kSetsState | kSecondSet);
+  if (b == KOI7_SO) return static_cast<uint16_t>(b | kSetsState | kSecondSet | kIsShiftCode);
+  if (b == KOI7_SI) return static_cast<uint16_t>(b | kSetsState | kIsShiftCode);
+  if (b >= 0x40 && b <= 0x7E) return static_cast<uint16_t>(b | kSetsState);
+  return static_cast<uint16_t>(b);
 }
 
 constexpr auto kPashen = [] {
-  std::array<std::array<uint16_t, 256>, 2> t{};
-  for (int s = 0; s < 2; ++s)
-    for (int b = 0; b < 256; ++b) t[s][b] = pashen_entry(s == 1, b);
+  std::array<uint16_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = pashen_entry(b);
   return t;
 }();
 
-// vostra's step for one byte in one state: the byte to write, or one of these.
-constexpr int16_t kDrop = -1, kToShifted = -2, kToUnshifted = -3;
+// Per set: 1 for the bytes that change it (and so may need a shift code first).
+constexpr auto kPashenStops = [] {
+  std::array<std::array<unsigned char, 256>, 2> t{};
+  for (unsigned s = 0; s < 2; ++s)
+    for (int b = 0; b < 256; ++b) {
+      const uint16_t e = kPashen[b];
+      t[s][b] = (e & kSetsState) && ((e >> 9) & 1) != s;
+    }
+  return t;
+}();
+
+// vostra, per input byte: what to write in the first set (bits 0-7) and in the second (bits
+// 8-15); whether anything is written (bit 16: not for NUL, SO, SI); whether it switches the set
+// (bit 17) and to which (bit 18: 1 for the second set).
+constexpr uint32_t kWrites = 1u << 16, kSwitches = 1u << 17, kToSecond = 1u << 18;
+
+constexpr uint32_t vostra_entry(int b) {
+  if (b == 0) return 0;
+  if (b == KOI7_SO) return kSwitches | kToSecond;
+  if (b == KOI7_SI) return kSwitches;
+  int second = b;
+  for (int k = 0; k < 63; ++k)
+    if (KOI7_TO_PC_PAIRS[k] == b) second = KOI7_TO_PC_PAIRS[63 + k];
+  return static_cast<uint32_t>(b) | static_cast<uint32_t>(second) << 8 | kWrites;
+}
 
 constexpr auto kVostra = [] {
-  std::array<std::array<int16_t, 256>, 2> t{};
-  for (int s = 0; s < 2; ++s)
-    for (int b = 0; b < 256; ++b) {
-      int v = b;
-      if (s == 1 && b >= 0x40 && b <= 0x7E)
-        for (int k = 0; k < 63; ++k)
-          if (KOI7_TO_PC_PAIRS[k] == b) v = KOI7_TO_PC_PAIRS[63 + k];
-      t[s][b] = static_cast<int16_t>(v == 0 ? kDrop : v == KOI7_SO ? kToShifted : v == KOI7_SI ? kToUnshifted : v);
-    }
+  std::array<uint32_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = vostra_entry(b);
+  return t;
+}();
+
+// The same as byte maps per set, and the bytes that end a run (NUL, SO, SI).
+constexpr auto kVostraMaps = [] {
+  std::array<std::array<unsigned char, 256>, 2> t{};
+  for (int b = 0; b < 256; ++b) {
+    t[0][b] = static_cast<unsigned char>(kVostra[b]);
+    t[1][b] = static_cast<unsigned char>(kVostra[b] >> 8);
+  }
+  return t;
+}();
+
+constexpr auto kVostraStops = [] {
+  std::array<unsigned char, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = (kVostra[b] & kWrites) == 0;
   return t;
 }();
 
@@ -86,11 +119,28 @@ bool write_all(int fd, const unsigned char* p, std::size_t n) {
 std::size_t pashen_convert(Koi7State& state, const unsigned char* in, std::size_t size, unsigned char* out) {
   unsigned char* o = out;
   unsigned shifted = state.shifted ? 1 : 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const uint16_t e = kPashen[shifted][in[i]];
-    if (e & kPrefix) *o++ = shifted ? KOI7_SI : KOI7_SO;
-    *o++ = static_cast<unsigned char>(e);
-    shifted = e >> 9;
+  std::size_t i = 0;
+  while (i < size) {
+    // A run of bytes that leave the set as it is: each is written as its code.
+    const auto& stop = kPashenStops[shifted];
+    while (i + 4 <= size && !(stop[in[i]] | stop[in[i + 1]] | stop[in[i + 2]] | stop[in[i + 3]])) {
+      o[0] = static_cast<unsigned char>(kPashen[in[i]]);
+      o[1] = static_cast<unsigned char>(kPashen[in[i + 1]]);
+      o[2] = static_cast<unsigned char>(kPashen[in[i + 2]]);
+      o[3] = static_cast<unsigned char>(kPashen[in[i + 3]]);
+      o += 4;
+      i += 4;
+    }
+    // Then byte by byte up to and past the next change of set.
+    const std::size_t end = std::min(size, i + 4);
+    for (; i < end; ++i) {
+      const unsigned e = kPashen[in[i]];
+      const unsigned sets = (e >> 8) & 1, wants = (e >> 9) & 1, literal = (e >> 10) & 1;
+      *o = shifted ? KOI7_SI : KOI7_SO;  // kept only when the byte wants the other set
+      o += sets & (wants ^ shifted) & (literal ^ 1);
+      *o++ = static_cast<unsigned char>(e);
+      shifted = sets ? wants : shifted;
+    }
   }
   state.shifted = shifted != 0;
   return static_cast<std::size_t>(o - out);
@@ -98,15 +148,28 @@ std::size_t pashen_convert(Koi7State& state, const unsigned char* in, std::size_
 
 std::size_t vostra_convert(Koi7State& state, const unsigned char* in, std::size_t size, unsigned char* out) {
   unsigned char* o = out;
-  bool shifted = state.shifted;
-  for (std::size_t i = 0; i < size; ++i) {
-    const int16_t v = kVostra[shifted][in[i]];
-    if (v >= 0)
-      *o++ = static_cast<unsigned char>(v);
-    else if (v != kDrop)
-      shifted = v == kToShifted;
+  unsigned shifted = state.shifted ? 1 : 0;
+  std::size_t i = 0;
+  while (i < size) {
+    // A run without NUL, SO and SI: each byte is written as the current set gives it.
+    const auto& map = kVostraMaps[shifted];
+    while (i + 4 <= size && !(kVostraStops[in[i]] | kVostraStops[in[i + 1]] | kVostraStops[in[i + 2]] | kVostraStops[in[i + 3]])) {
+      o[0] = map[in[i]];
+      o[1] = map[in[i + 1]];
+      o[2] = map[in[i + 2]];
+      o[3] = map[in[i + 3]];
+      o += 4;
+      i += 4;
+    }
+    const std::size_t end = std::min(size, i + 4);
+    for (; i < end; ++i) {
+      const uint32_t e = kVostra[in[i]];
+      *o = static_cast<unsigned char>(e >> (shifted * 8));  // kept only when the byte is written
+      o += (e >> 16) & 1;
+      shifted = (e & kSwitches) ? (e >> 18) & 1 : shifted;
+    }
   }
-  state.shifted = shifted;
+  state.shifted = shifted != 0;
   return static_cast<std::size_t>(o - out);
 }
 
