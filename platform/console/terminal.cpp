@@ -69,12 +69,14 @@ std::unique_ptr<Terminal> Terminal::open(bool mouse, std::string* error) {
     start_color();
     t->colour_ = true;
     t->full_colour_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    // Pair 0 is the terminal's own colours, so the pairs start at 1 where there are enough.
     const int fgs = t->full_colour_ ? 16 : 8;
+    t->pair_base_ = COLOR_PAIRS > 8 * fgs ? 1 : 0;
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < fgs; ++fg) {
         const short f = static_cast<short>(kCgaToAnsi[fg & 7] + (fg & 8));
-        const short p = static_cast<short>(1 + bg * fgs + fg);
-        if (p < COLOR_PAIRS) init_pair(p, f, kCgaToAnsi[bg]);
+        const short p = static_cast<short>(t->pair_base_ + bg * fgs + fg);
+        if (p > 0 && p < COLOR_PAIRS) init_pair(p, f, kCgaToAnsi[bg]);
       }
   }
   t->leave_bytes_ = std::string(kMouseOff) + cap("sgr0") + cap("cnorm") + cap("rmcup");
@@ -95,9 +97,9 @@ int Terminal::pair_for(std::uint8_t attr, unsigned* extra) const {
     if (fg & 8) *extra |= A_BOLD;
     return 0;
   }
-  if (full_colour_) return 1 + bg * 16 + fg;
+  if (full_colour_) return pair_base_ + bg * 16 + fg;
   if (fg & 8) *extra |= A_BOLD;
-  return 1 + bg * 8 + (fg & 7);
+  return pair_base_ + bg * 8 + (fg & 7);
 }
 
 void Terminal::put(int col, int row, Cell cell) {

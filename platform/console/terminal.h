@@ -41,6 +41,7 @@ class Terminal : public Display {
   bool active_ = false;
   bool full_colour_ = false;  // 16 colours and 128 pairs
   bool colour_ = false;
+  int pair_base_ = 1;
   std::string leave_bytes_;
 };
 

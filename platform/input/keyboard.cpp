@@ -111,6 +111,17 @@ class Input {
     return pump(timeout_ms);
   }
 
+  // A wait while a button is held ends, at the latest, after the release time-out with the
+  // button let go, so a lost release never holds a click loop.
+  bool block_or_release(int timeout_ms) {
+    if (headless_ || !mouse_.button_down()) return block(timeout_ms);
+    const bool limited = timeout_ms < 0 || timeout_ms > kReleaseTimeoutMs;
+    if (block(limited ? kReleaseTimeoutMs : timeout_ms)) return true;
+    if (!limited) return false;
+    mouse_.release_all();
+    return true;
+  }
+
   void held_button() {
     // The blocking part of a click loop: wait for the release, a key, or the time-out.
     if (!mouse_.has_pending() && keys_.empty()) {
@@ -244,7 +255,7 @@ bool wait(int timeout_ms) {
   Input& in = the_input();
   if (!in.something_waiting()) in.poll_now();
   if (in.something_waiting()) return true;
-  return in.block(timeout_ms);
+  return in.block_or_release(timeout_ms);
 }
 
 }  // namespace input

@@ -59,6 +59,7 @@ bool parse_script(std::string_view text, std::vector<ScriptItem>* items, std::st
     if (word == "key") {
       item.key = key_word_from_name(args);
       if (item.key == 0) return fail("unknown key \"" + std::string(args) + "\"");
+      item.shift = args.substr(0, 4) == "Alt-" ? kAlt : shift_for_byte(static_cast<std::uint8_t>(item.key & 0xFF));
       items->push_back(item);
     } else if (word == "text") {
       // The text is everything after "text" and one blank, trailing blanks included.
