@@ -69,6 +69,27 @@ TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
   ASSERT_TRUE(wait_for("Клавиша 4800")) << capture();
   EXPECT_NE(capture().find("Текст: Ж"), std::string::npos);
 
+  run(tmux("send-keys -t demo C-c"));  // a key here, not a signal
+  ASSERT_TRUE(wait_for("Клавиша 2E03")) << capture();
+
+  // Mouse reports as the terminal sends them: a click, then a press whose release is lost and
+  // which the next key ends.
+  const auto send_bytes = [&](const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+      char b[4];
+      std::snprintf(b, sizeof b, " %02x", c);
+      hex += b;
+    }
+    run(tmux("send-keys -t demo -H" + hex));
+  };
+  send_bytes("\x1b[<0;20;10M\x1b[<0;20;10m");
+  ASSERT_TRUE(wait_for("Щелчок 20 10")) << capture();
+  send_bytes("\x1b[<2;30;12M");
+  run(tmux("send-keys -t demo q"));
+  ASSERT_TRUE(wait_for("Текст: Жq")) << capture();
+  EXPECT_NE(capture().find("Правый щелчок 30 12"), std::string::npos) << capture();
+
   run(tmux("send-keys -t demo Escape"));
   ASSERT_TRUE(wait_for("EXIT=0")) << capture();
   const std::string after = capture();

@@ -53,7 +53,7 @@ TEST(HeadlessRun, TypesClicksAndDumps) {
   ASSERT_EQ(r.dumps(), 2);  // the "dump" item and the end of the program
   EXPECT_TRUE(contains(r.row(0, 7), "═ Проба консоли ═"));
   EXPECT_TRUE(contains(r.row(0, 12), "Текст: Привет, мир"));
-  EXPECT_TRUE(contains(r.row(0, 11), "Щелчок 20 10"));
+  EXPECT_TRUE(contains(r.row(0, 14), "Щелчок 20 10"));
   EXPECT_TRUE(contains(r.row(1, 11), "Клавиша 011B"));
   // Attributes: the frame is yellow on blue.
   EXPECT_EQ(r.row(0, 25 + 7).substr(15 * 2, 4), "1E1E");
@@ -63,8 +63,8 @@ TEST(HeadlessRun, TypesClicksAndDumps) {
 TEST(HeadlessRun, RightClickAndCursorLine) {
   const DemoRun r = run_demo("rclick", "rclick 80 25\ndump\nkey Esc\n");
   ASSERT_GE(r.dumps(), 1);
-  EXPECT_TRUE(contains(r.row(0, 11), "Правый щелчок 80 25"));
-  EXPECT_EQ(r.row(0, 51), "cursor 37 11 hidden");
+  EXPECT_TRUE(contains(r.row(0, 14), "Правый щелчок 80 25"));
+  EXPECT_EQ(r.row(0, 51), "cursor 37 14 hidden");
 }
 
 TEST(HeadlessRun, ScriptRunningOutEndsTheProgramWithItsCode) {
@@ -90,7 +90,7 @@ TEST(HeadlessRun, NonBlockingTestsSeeOnlyHandedOverKeys) {
 TEST(HeadlessRun, MouseSwitchedOff) {
   const DemoRun r = run_demo("nomouse", "click 20 10\ndump\nkey Esc\n", "ZEP_MOUSE=0");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_FALSE(contains(r.row(0, 11), "Щелчок"));
+  EXPECT_FALSE(contains(r.row(0, 14), "Щелчок"));
 }
 
 TEST(HeadlessRun, BadScriptIsReported) {

@@ -102,7 +102,7 @@ int main() {
         regs.ax = 3;
         mouse::int33(regs);
       } while (regs.bx & wanted);
-      show(4, std::string(wanted == 1 ? "Щелчок "_cpv : "Правый щелчок "_cpv) +
+      show(7, std::string(wanted == 1 ? "Щелчок "_cpv : "Правый щелчок "_cpv) +
                   std::to_string(regs.cx / 8 + 1) + " " + std::to_string(regs.dx / 8 + 1));
       continue;
     }
