@@ -142,7 +142,8 @@ void install_signals(Session& s) {
   struct sigaction fatal {};
   fatal.sa_handler = on_fatal_signal;
   sigemptyset(&fatal.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &fatal, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+    sigaction(sig, &fatal, nullptr);
   struct sigaction wake {};
   wake.sa_handler = on_wake_signal;
   sigemptyset(&wake.sa_mask);

@@ -5,8 +5,10 @@
 // terminfo entry. The full screen is entered lazily, at the first refresh or input wait, so a
 // program that fails during start-up prints its console line on an untouched terminal.
 //
-// The terminal is restored on every way out: normal exit (atexit), SIGINT, SIGTERM and SIGHUP
-// (restore, then the signal's default action). SIGWINCH repaints the whole screen.
+// The terminal is restored on every way out: normal exit (atexit), SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT and the crash signals (restore, then the signal's default action). While a child runs
+// (suspend), SIGINT and SIGQUIT are the child's and leave this program alone. SIGWINCH repaints
+// the whole screen; SIGCONT takes the terminal back after a stop.
 //
 // Headless: nothing is drawn. ZEP_KEYS names a key script (see platform/input/script.h), ZEP_DUMP
 // the file screen dumps are appended to. A dump is 25 lines of UTF-8 text (80 cells each), 25
