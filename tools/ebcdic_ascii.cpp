@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/break_signal.h"
-#include "tools/safe_rewrite.h"
+#include "platform/dos/safe_rewrite.h"
 
 namespace {
 constexpr ByteMap kToAscii = [] {
@@ -35,20 +35,9 @@ constexpr ByteMap kToEbcdic = [] {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-bool write_all(int fd, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // A break ends the program as the signal would have, once the temporary file is gone.
-[[noreturn]] void end_by_signal(SafeRewrite& rewrite, int signo) {
-  rewrite.discard();
+[[noreturn]] void end_by_signal(dos::SafeRewrite& rewrite, int signo) {
+  rewrite.abandon();
   std::fflush(stdout);
   std::signal(signo, SIG_DFL);
   std::raise(signo);
@@ -73,21 +62,21 @@ int copyfile(const std::string& src, EbcdicDirection direction) {
   if (hnd_src < 0 || fstat(hnd_src, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) errormsg();
 
   break_install();
-  SafeRewrite rewrite;
-  if (!rewrite.begin(src, st)) errormsg();
+  dos::SafeRewrite rewrite(src);
+  if (!rewrite.ok()) errormsg();
   std::vector<unsigned char> buffer(kChunk);
   for (;;) {
     if (const int sig = break_requested()) end_by_signal(rewrite, sig);
     const ssize_t n = read(hnd_src, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      rewrite.discard();
+      rewrite.abandon();
       errormsg();
     }
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) buffer[i] = map[buffer[i]];
-    if (!write_all(rewrite.fd(), buffer.data(), static_cast<std::size_t>(n))) {
-      rewrite.discard();
+    if (!rewrite.write(buffer.data(), static_cast<std::size_t>(n))) {
+      rewrite.abandon();
       errormsg();
     }
   }

@@ -1,6 +1,5 @@
 #include "tools/kirbet.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,12 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 
 #include "lador/checksum.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/directory.h"
 #include "tools/break_signal.h"
-#include "tools/dos_mask.h"
 #include "tools/tool_output.h"
 
 namespace {
@@ -60,19 +58,11 @@ std::vector<FoundFile> kirbet_find(std::string_view argument) {
       found.push_back({path, base_name(path), static_cast<uint64_t>(st.st_size)});
     return found;
   }
+  // As the DOS search with the read-only attribute: ordinary files, read-only or not, and no
+  // hidden files or directories; in name order.
   const std::string dir = kirbet_dir_part(argument);
-  const std::string_view mask = argument.substr(dir.size());
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-  if (!d) return found;
-  while (const dirent* e = readdir(d.get())) {
-    const std::string_view name = e->d_name;
-    if (name.empty() || name[0] == '.' || !dos_mask_match(mask, name)) continue;
-    FoundFile f{kirbet_join_path(dir, name), std::string(name), 0};
-    if (stat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    f.size = static_cast<uint64_t>(st.st_size);
-    found.push_back(std::move(f));
-  }
-  std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+  for (dos::FindEntry& e : dos::list_directory(dir, argument.substr(dir.size()), dos::kAttrReadOnly))
+    found.push_back({kirbet_join_path(dir, e.name), std::move(e.name), e.size});
   return found;
 }
 

@@ -61,13 +61,18 @@ TEST_F(EbcdicTool, ConvertsInPlaceKeepingTheMode) {
   }
 }
 
-TEST_F(EbcdicTool, ThroughASymbolicLinkTheLinkStays) {
+TEST_F(EbcdicTool, ThroughALinkAndWithTheLongestName) {
   std::filesystem::create_directory(path("real"));
   write_file(path("real/f"), "ABC");
   symlink("real/f", path("link").c_str());
   EXPECT_EQ(run("teblo", {"link"}).exit_code, 0);
   EXPECT_EQ(read_file(path("real/f")), bytes({0xC1, 0xC2, 0xC3}));
   EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+  // A name as long as Linux allows still has room for its temporary file.
+  const std::string longest(255, 'n');
+  write_file(path(longest), "A");
+  EXPECT_EQ(run("teblo", {longest}).exit_code, 0);
+  EXPECT_EQ(read_file(path(longest)), bytes({0xC1}));
 }
 
 TEST_F(EbcdicTool, UsageUnlessExactlyOneName) {

@@ -8,7 +8,6 @@
 
 #include "tests/lador/checksum_vectors.h"
 #include "tests/tools/tool_fixture.h"
-#include "tools/dos_mask.h"
 
 namespace {
 const std::string kTop =
@@ -193,23 +192,11 @@ TEST(KirbetChecksum, ByteByByteMatchesTheWordSum) {
   }
 }
 
-TEST(DosMask, NameAndExtensionApart) {
-  struct Case { const char* mask; const char* name; bool match; };
-  const Case cases[] = {
-      {"*.*", "readme", true},     {"*.*", "a.b", true},          {"*", "readme", true},
-      {"*", "a.b", false},         {"*.txt", "A.TXT", true},      {"*.TXT", "notes.txt", true},
-      {"*.txt", "a.txt.bak", false}, {"*.gz", "a.tar.gz", true},  {"a?c.*", "abc.d", true},
-      {"a?c.*", "ac.d", false},    {"ab?.*", "ab.d", true},       {"????.*", "abcde", false},
-      {"a*z.*", "abc", true},      {"*.", "noext", true},         {"*.", "x.y", false},
-      {"отчёт.*", "отчёт.txt", true}, {"b*.c", "a.c", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dos_mask_match(c.mask, c.name), c.match) << c.mask << " " << c.name;
-}
-
 TEST_F(Kirbet, PatternWithDirectoryMatchesAsDos) {
   std::filesystem::create_directory(path("sub"));
   for (const char* n : {"a.txt", "B.Txt", "c.txt.bak", "noext", ".h.txt"}) write_file(path("sub/") + n, "");
   std::filesystem::create_directory(path("sub/d.txt"));
+  chmod(path("sub/a.txt").c_str(), 0444);  // read-only files are listed too
   std::vector<std::string> names, paths;
   for (const FoundFile& f : kirbet_find(path("sub/*.TXT"))) {
     names.push_back(f.name);
@@ -217,4 +204,8 @@ TEST_F(Kirbet, PatternWithDirectoryMatchesAsDos) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"B.Txt", "a.txt"}));
   EXPECT_EQ(paths, (std::vector<std::string>{path("sub/B.Txt"), path("sub/a.txt")}));
+  // A mask without a dot only takes names without one.
+  const std::vector<FoundFile> plain = kirbet_find(path("sub/*"));
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].name, "noext");
 }
