@@ -1,0 +1,102 @@
+// The start-up and exit routine of the format programs.
+#include "tape/program_frame.h"
+
+#include <optional>
+
+#include "platform/console/backend.h"
+#include "platform/console/conio.h"
+#include "platform/console/cp866.h"
+#include "platform/dos/heap.h"
+#include "platform/machine/machine.h"
+#include "toolkit/help_file.h"
+
+namespace {
+
+void hide_cursor() { conio::setcursortype(conio::CursorShape::hidden); }
+
+}  // namespace
+
+int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int argc,
+                      char** argv) {
+  // The console's own state is made first, so that it does not count as the program's memory.
+  conio::backend();
+  const std::uint64_t heap_at_start = dos::heap_in_use();
+
+  if (profile.hide_cursor_first) hide_cursor();
+  HelpFile help;
+  if (helpfile_open(help, HelpGeometry{}, HelpColours{}, "zep") != HELP_OPEN_OK) {
+    helpfile_close(help);
+    conio::print_line("\tОшибка открытия файла справки\n"_cpv);
+    return kFrameFailureExitCode;
+  }
+  if (!profile.hide_cursor_first) hide_cursor();
+
+  // The full screen comes up here rather than in the first box; what the terminal library
+  // keeps of it until the process ends is left out of the free-memory comparison.
+  const std::uint64_t before_screen = dos::heap_in_use();
+  conio::refresh();
+  const std::uint64_t after_screen = dos::heap_in_use();
+  const std::uint64_t console_bytes = after_screen > before_screen ? after_screen - before_screen : 0;
+
+  const auto box = [&](const char* text) {
+    if (hooks.error_box) hooks.error_box(text);
+  };
+
+  TapeDrive drive{};
+  std::optional<pc::MachineScope> machine;
+  const auto exit_routine = [&](int code) {
+    if (hooks.release) hooks.release();
+    helpfile_close(help);
+    if (machine) {
+      mt_close(drive);  // does nothing when the driver was not opened
+      machine.reset();
+    }
+    const std::string lines = frame_heap_lines(profile.check_heap, profile.report_free_memory,
+                                               heap_at_start, dos::heap_in_use() - console_bytes);
+    if (!lines.empty()) conio::print_line(lines);  // shown once the full screen is left
+    return code;
+  };
+
+  DriveArgs args;
+  switch (frame_parse_args(argc, argv, args)) {
+    case ArgsCheck::too_few:
+      box(" Недопустимое число параметров "_cp);
+      if (!profile.count_check_via_exit) {
+        helpfile_close(help);
+        return kFrameFailureExitCode;
+      }
+      return exit_routine(kFrameFailureExitCode);
+    case ArgsCheck::out_of_range:
+      box(" Недопустимые параметры "_cp);
+      return exit_routine(kFrameFailureExitCode);
+    case ArgsCheck::ok:
+      break;
+  }
+
+  machine.emplace(pc::MachineConfig::from_environment());
+
+  const auto allocate = [&] {
+    if (hooks.allocate && !hooks.allocate()) {
+      box(profile.memory_message);
+      return false;
+    }
+    return true;
+  };
+  const auto open_driver = [&] {
+    const int result = mt_open(drive, args.type_index, args.write_retries, args.read_retries,
+                               args.op_retries, args.rewrite_with_gap);
+    if (result < 0) {
+      box(mt_error_text(drive, result));
+      return false;
+    }
+    return true;
+  };
+  const bool started =
+      profile.allocate_first ? allocate() && open_driver() : open_driver() && allocate();
+  if (!started) return exit_routine(kFrameFailureExitCode);
+
+  if (hooks.build && hooks.build(drive) < 0) return exit_routine(kFrameFailureExitCode);
+
+  if (hooks.run_menu) hooks.run_menu(drive);
+  return exit_routine(profile.normal_exit_code);
+}
