@@ -49,3 +49,10 @@ TEST(Cp866, MalformedUtf8NeverStalls) {
   EXPECT_EQ(cp866::from_utf8("\xFF\xC3"), "??");
   EXPECT_EQ(cp866::from_utf8("a\xD0"), "a?");
 }
+
+// Console lines keep their tab, line feed and return; every other byte (a name read from a tape
+// may hold ESC) is shown as its glyph and never acts on the terminal.
+TEST(Cp866, ConsoleLinesCarryNoControlSequences) {
+  const std::string out = cp866::to_utf8_text(std::string("\t\x8F\x1b[2J\x07\x9b\r\n", 10));
+  EXPECT_EQ(out, "\tП←[2J•Ы\r\n");
+}
