@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/break_signal.h"
 #include "platform/dos/safe_rewrite.h"
+#include "tools/break_signal.h"
 
 namespace {
 constexpr ByteMap kToAscii = [] {
