@@ -56,7 +56,7 @@ void InputLine::redraw_from(int index, int col) {
   const int y = top;
   int x = col;
   for (int i = index; x <= width; ++i, ++x) {
-    if (i < 0 || i >= length) break;
+    if (i < 0 || i >= length || buffer[i] == '\0') break;
     put_cell(left + x - 1, y, static_cast<unsigned char>(buffer[i]), attr);
   }
   // Clear the rest of the field; its last cell is never written.
@@ -98,6 +98,8 @@ void InputLine::place_cursor() const {
 }
 
 void InputLine::draw() {
+  // The caller may have rewritten its buffer since (a directory made canonical).
+  if (size > 0) length = static_cast<int>(strnlen(buffer, static_cast<std::size_t>(size - 1)));
   Window::draw();
   redraw_from(first, 1);
   place_cursor();

@@ -1,12 +1,17 @@
 #include "toolkit/window_stack.h"
 
 #include <algorithm>
+#include <new>
 
 #include "toolkit/help.h"
 
 WindowStack& window_stack() {
-  static WindowStack stack;
-  return stack;
+  // Never destroyed: closing windows while the console is torn down at exit would draw on it.
+  // Programs empty the stack themselves (winstack_close_all).
+  // Static storage, so that the stack itself is no heap block in the exit report.
+  alignas(WindowStack) static unsigned char storage[sizeof(WindowStack)];
+  static WindowStack* stack = new (storage) WindowStack;
+  return *stack;
 }
 
 WindowStack::~WindowStack() { close_all(); }
@@ -70,6 +75,7 @@ int WindowStack::dispatch(Event& ev) {
 
 void WindowStack::close_all() {
   while (!windows_.empty()) drop_top();
+  windows_.shrink_to_fit();  // nothing of the stack stays on the heap
 }
 
 int winstack_dispatch(WindowStack& stack, Event& ev) { return stack.dispatch(ev); }

@@ -173,3 +173,23 @@ TEST_F(InputLineTest, EnterCallsBackWithClientDataAndFocusRedrawsTheShownPart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputLineTest, DrawShowsABufferTheCallerRewrote) {
+  char buf[20] = "/home/user/long/dir";
+  WindowStack stack;
+  auto* d = new Window(nullptr, nullptr, 10, 5, 60, 10, 0x70, ' ', FRAME_DOUBLE, 0x7F, true, nullptr);
+  auto* line = input_init(buf, 20, 2, 2, 10, 0x1F, 0x30, nullptr, "", nullptr);
+  window_add(*d, line);
+  winstack_exec(stack, d);
+  std::strcpy(buf, "/tmp");
+  line->draw();
+  EXPECT_EQ(line->length, 4);
+  EXPECT_EQ(row_text(11, 6, 10), "/tmp      ");
+  Event end = k(KEY_END);
+  winstack_dispatch(stack, end);
+  EXPECT_EQ(line->cursor, 4);
+}
+
+}  // namespace
