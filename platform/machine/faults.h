@@ -1,0 +1,89 @@
+// Faults the emulated controller and drive can be told to show, from a script (ZEP_FAULTS) or
+// from code. A script is a list of rules, one a line or separated by ';', '#' starting a comment:
+//
+//   [OPERATION] [at=OBJECT] [next] [times=N|always] [after=N] EFFECT
+//
+// OPERATION  read, write, write-gap, mark, space, space-back, rewind, reset or any (default):
+//            the commands the rule applies to.
+// at=OBJECT  only a command that starts at this object of the tape (0 = the first).
+// next       only the command(s) issued next, whatever they are.
+// times=N    how many attempts it spoils (default 1); always: every one.
+// after=N    for the operator effects: when the status register has been read N times.
+//
+// Effects on one command:  crc, parity, bad (bad tape), bad-retry (bad tape, retry allowed in
+//   РТР), lost (data lost), long (record longer than the transfer), no-irq (no interrupt),
+//   wrong-crc (a wrong check character in РВВ).
+// Operator effects (with after=N, or at once): offline, online, unload, load, ring-off
+//   (write protect on), ring-on.
+// Faults of the controller itself, for as long as it runs: stuck-counter=B (bit B of РСЗ reads
+//   1; stuck-counter=B:0 reads 0), reset-keeps-errors, wrong-mark-code, no-long-flag, no-lost,
+//   no-busy (a command written while busy is not flagged).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+enum class FaultOp { any, read, write, write_gap, mark, space_forward, space_back, rewind, reset };
+
+enum class FaultEffect {
+  crc, parity, bad_tape, bad_tape_retry, data_lost, long_record, no_interrupt, wrong_check,
+  offline, online, unload, load, ring_off, ring_on,
+  stuck_counter_bit, reset_keeps_errors, wrong_mark_code, no_long_flag, no_lost_detect,
+  no_busy_detect,
+};
+
+struct FaultRule {
+  FaultOp op = FaultOp::any;
+  std::optional<std::size_t> at;   // object index where the command starts
+  bool next = false;               // the command(s) issued next only
+  int times = 1;                   // attempts spoilt; 0 = always
+  std::optional<std::uint64_t> after_status_reads;
+  FaultEffect effect = FaultEffect::crc;
+  int bit = 0;                     // stuck-counter: the bit
+  bool stuck_value = true;         // stuck-counter: 1 or 0
+};
+
+// What applies to one command attempt.
+struct FaultHits {
+  bool crc = false, parity = false, bad_tape = false, bad_tape_retry = false;
+  bool data_lost = false, long_record = false, no_interrupt = false, wrong_check = false;
+};
+
+class FaultSet {
+ public:
+  // Adds the rules of a script; the text of the first bad rule goes to `error`.
+  bool parse(std::string_view script, std::string* error = nullptr);
+  void add(const FaultRule& rule);
+  void clear();
+
+  // Called once per command attempt accepted by the controller.
+  FaultHits take(FaultOp op, std::size_t object_index);
+  // Called on every status read: the operator effects now due.
+  std::vector<FaultEffect> status_read();
+  // Operator effects given without a status-read count: due at once.
+  std::vector<FaultEffect> status_read_due_now();
+  // Controller faults in force.
+  bool has(FaultEffect effect) const;
+  const FaultRule* controller_fault(FaultEffect effect) const;
+
+ private:
+  struct Armed {
+    FaultRule rule;
+    int used = 0;
+    std::uint64_t from_command = 0;
+    bool done = false;
+  };
+  std::vector<Armed> rules_;
+  std::uint64_t commands_ = 0;
+  std::uint64_t status_reads_ = 0;
+};
+
+bool is_controller_fault(FaultEffect effect);
+bool is_operator_effect(FaultEffect effect);
+
+}  // namespace pc

@@ -1,0 +1,126 @@
+// A reel of tape kept in a SIMH .tap file, positional: every object occupies the stretch of the
+// file it is stored in, a write erases exactly the stretch it passes over, an object wholly
+// beyond survives, and an object partly overwritten keeps its tail as a bad record. The file stays
+// a valid image after every operation and is written through at once.
+//
+// File format: each record is a 32-bit little-endian length, the data padded to even, and the
+// length again (the unpadded variant is read too); 0 is a tape mark, 0xFFFFFFFE an erase gap,
+// 0xFFFFFFFF the end of the medium; the top bit of a length marks a bad record. A damaged image
+// (a length running past the end, leading and trailing lengths that disagree, an absurd length)
+// reads as bad tape over the damaged stretch; reading never changes the file.
+//
+// Nothing here prints or logs: every operation returns a TapeStatus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+inline constexpr std::uint32_t MTR_TMK = 0x00000000;
+inline constexpr std::uint32_t MTR_EOM = 0xFFFFFFFF;
+inline constexpr std::uint32_t MTR_GAP = 0xFFFFFFFE;
+inline constexpr std::uint32_t MTR_FHGAP = 0xFFFEFFFF;  // half gap (two bytes of erased tape)
+inline constexpr std::uint32_t MTR_ERF = 0x80000000;    // bad-record flag
+inline constexpr std::uint32_t MTR_MAXLEN = 0x00FFFFFF;
+constexpr std::uint32_t MTR_L(std::uint32_t x) { return x & MTR_MAXLEN; }
+
+enum class TapeStatus {
+  ok,
+  tape_mark,
+  bot,                    // the load point was reached moving back
+  eom,                    // no recorded data here (blank tape)
+  invalid_record_length,
+  record_error,           // a bad or damaged record
+  io_error,
+  write_protected,
+  unattached,
+};
+std::string_view to_string(TapeStatus status);
+
+enum class ObjectKind : std::uint8_t { record, bad_record, tape_mark, gap, damaged };
+
+struct TapeObject {
+  std::uint64_t offset = 0;  // where it starts in the file
+  std::uint64_t size = 0;    // the bytes it occupies there
+  std::uint32_t length = 0;  // data bytes of a record
+  ObjectKind kind = ObjectKind::record;
+};
+
+// What one motion passed over.
+struct TapeMotion {
+  TapeStatus status = TapeStatus::ok;
+  ObjectKind kind = ObjectKind::record;  // of the object passed (not meaningful for bot/eom)
+  std::uint32_t length = 0;              // data bytes of the record passed
+  std::uint64_t gap_bytes = 0;           // erase gaps passed on the way
+  bool moved = false;                    // false: position not updated
+};
+
+class TapImage {
+ public:
+  TapImage() = default;
+  ~TapImage();
+  TapImage(const TapImage&) = delete;
+  TapImage& operator=(const TapImage&) = delete;
+
+  // Opens `path` for reading and writing, or for reading only when it may not be written (the
+  // tape is then write-protected). A missing file is a blank tape, created when first written.
+  // A file locked by another program gives `unattached`.
+  TapeStatus open(const std::string& path);
+  void close();
+  bool attached() const { return attached_; }
+  bool read_only() const { return read_only_; }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+  // Position: the index of the next object, and its offset in the file.
+  std::size_t index() const { return index_; }
+  std::uint64_t offset() const;
+  std::uint64_t data_end() const { return data_end_; }
+  const std::vector<TapeObject>& objects() const { return objects_; }
+  void rewind() { index_ = 0; }
+
+  // Read forward: erase gaps are passed, then one object.
+  //   ok / record_error   data in `data` (a bad record gives what it holds), behind the object
+  //   tape_mark           behind the mark
+  //   eom                 no object left: behind the gaps passed
+  //   io_error            position not updated
+  TapeMotion read_forward(std::vector<std::uint8_t>* data);
+  // Space forward over one object: as read_forward without the data.
+  TapeMotion space_forward() { return read_forward(nullptr); }
+  // Space back over one object: erase gaps before it are passed too, but those before the
+  // object reached are not (a write from there keeps them).
+  //   ok / record_error / tape_mark   in front of the object
+  //   bot                             nothing before: at the start (gaps passed)
+  TapeMotion space_reverse();
+
+  // Write at the position, after `gap_bytes` of erase gap (a multiple of 4).
+  //   ok                position behind the object written
+  //   write_protected   position not updated
+  //   io_error          position not updated; the file is as before or truncated at the position
+  TapeStatus write_record(std::span<const std::uint8_t> data, std::uint64_t gap_bytes = 0);
+  TapeStatus write_mark(std::uint64_t gap_bytes = 0);
+
+ private:
+  TapeStatus scan();
+  TapeStatus write_object(std::vector<std::uint8_t> bytes, std::vector<TapeObject> added);
+  bool ensure_writable();
+  bool pwrite_all(const void* bytes, std::size_t size, std::uint64_t at);
+  bool pread_all(void* bytes, std::size_t size, std::uint64_t at) const;
+
+  std::string path_;
+  std::string error_;
+  int fd_ = -1;
+  bool attached_ = false;
+  bool read_only_ = false;
+  std::vector<TapeObject> objects_;
+  std::uint64_t data_end_ = 0;   // end of the last object (an end-of-medium marker starts there)
+  std::uint64_t file_size_ = 0;
+  std::size_t index_ = 0;
+};
+
+}  // namespace pc

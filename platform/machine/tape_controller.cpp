@@ -1,0 +1,560 @@
+#include "platform/machine/tape_controller.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace pc {
+
+namespace {
+
+constexpr std::uint64_t kResetNs = 500 * kNsPerUs;      // reset, well within a millisecond
+constexpr std::uint64_t kRewindReadyNs = 500 * kNsPerUs;  // rewind started: the card is free
+constexpr std::uint8_t kMarkCode = 0x13;
+
+enum Code : std::uint8_t {
+  kRead = 0x01, kWrite = 0x02, kMark = 0x03, kSpace = 0x04, kWriteGap = 0x06,
+  kSpaceBack = 0x0D, kRewind = 0x0F, kReset = 0x10,
+};
+
+FaultOp fault_op(std::uint8_t code) {
+  switch (code) {
+    case kRead: return FaultOp::read;
+    case kWrite: return FaultOp::write;
+    case kWriteGap: return FaultOp::write_gap;
+    case kMark: return FaultOp::mark;
+    case kSpace: return FaultOp::space_forward;
+    case kSpaceBack: return FaultOp::space_back;
+    case kRewind: return FaultOp::rewind;
+    case kReset: return FaultOp::reset;
+    default: return FaultOp::any;
+  }
+}
+
+}  // namespace
+
+std::uint8_t tape_check_character(const std::uint8_t* data, std::size_t size) {
+  unsigned crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned b = data[i];
+    const unsigned c = b + 256u * (1u ^ (unsigned(std::popcount(b)) & 1u));
+    crc = (crc ^ c) & 0x1FF;
+    if (crc & 1) crc = (crc ^ 0x78) | 0x200;
+    crc >>= 1;
+  }
+  return std::uint8_t((crc & 0xFF) ^ 0xD7);
+}
+
+TapeController::TapeController(PortBus& bus, VirtualClock& clock, Pic8259& pic, Dma8237& dma,
+                               TapeDrive& drive, FaultSet& faults, Trace& trace,
+                               std::uint64_t capacity_bytes)
+    : clock_(clock), pic_(pic), dma_(dma), drive_(drive), faults_(faults), trace_(trace),
+      capacity_(capacity_bytes) {
+  read_handle_ = bus.install_reader(0x3E0, 8, [this](std::uint16_t p) { return read_port(p); });
+  write_handle_ = bus.install_writer(0x3E0, 8, [this](std::uint16_t p, std::uint8_t v) { write_port(p, v); });
+  dma_.set_observer(this);
+}
+
+TapeController::~TapeController() {
+  cancel_event();
+  dma_.set_observer(nullptr);
+}
+
+TapePosition TapeController::position() const {
+  return {drive_.image().index(), drive_.image().offset(), drive_.at_load_point};
+}
+
+std::uint8_t TapeController::status() const {
+  const std::uint64_t now = clock_.now();
+  std::uint8_t s = 0;
+  const bool selected = drive_.selected();
+  if (selected && !drive_.rewind_busy(now)) s |= status_bit::drive_ready;
+  if (drive_.loaded() && drive_.rewinding(now)) s |= status_bit::rewinding;
+  if (drive_.loaded() && !drive_.write_ring()) s |= status_bit::write_protected;
+  if (drive_.loaded() && drive_.stopping(now)) s |= status_bit::stopping;
+  if (!busy_) s |= status_bit::ready;
+  if (drive_.loaded() && drive_.at_load_point && !drive_.rewind_busy(now)) s |= status_bit::load_point;
+  if (selected) s |= status_bit::selected;
+  if (errors_ || stopped_at_load_point_) s |= status_bit::error;
+  return s;
+}
+
+std::uint8_t TapeController::read_port(std::uint16_t port) {
+  switch (port & 7) {
+    case 0: return command_;
+    case 1: return io_;
+    case 2:
+      if (const FaultRule* stuck = faults_.controller_fault(FaultEffect::stuck_counter_bit)) {
+        const auto bit = std::uint8_t(1u << stuck->bit);
+        return stuck->stuck_value ? std::uint8_t(counter_ | bit) : std::uint8_t(counter_ & ~bit);
+      }
+      return counter_;
+    case 3: return extra_;
+    case 4:
+      for (FaultEffect event : faults_.status_read()) operator_event(event);
+      return status();
+    case 5: return errors_;
+    case 6: {
+      const std::uint64_t now = clock_.now();
+      return now >= stop_delay_from_ns_ && now < stop_delay_to_ns_ ? 0x10 : 0x00;
+    }
+    default: return 0x00;
+  }
+}
+
+void TapeController::write_port(std::uint16_t port, std::uint8_t value) {
+  switch (port & 7) {
+    case 0: accept(value); break;
+    case 1: io_ = value; break;
+    case 2: counter_ = value; break;
+    default: break;  // read-only registers
+  }
+}
+
+void TapeController::operator_event(FaultEffect event) {
+  switch (event) {
+    case FaultEffect::offline: drive_.set_online(false); break;
+    case FaultEffect::online: drive_.set_online(true); break;
+    case FaultEffect::unload: drive_.unload(); break;
+    case FaultEffect::load: drive_.load(); break;
+    case FaultEffect::ring_off: drive_.set_ring(false); break;
+    case FaultEffect::ring_on: drive_.set_ring(true); break;
+    default: return;
+  }
+  trace_.note(clock_.now() / kNsPerUs, std::string("operator event ") +
+                                           (event == FaultEffect::offline   ? "offline"
+                                            : event == FaultEffect::online  ? "online"
+                                            : event == FaultEffect::unload  ? "unload"
+                                            : event == FaultEffect::load    ? "load"
+                                            : event == FaultEffect::ring_off ? "ring-off"
+                                                                             : "ring-on"));
+}
+
+void TapeController::schedule(std::uint64_t at_ns, void (TapeController::*step)()) {
+  cancel_event();
+  event_ = clock_.schedule(at_ns, [this, step] {
+    event_.reset();
+    (this->*step)();
+  });
+}
+
+void TapeController::cancel_event() {
+  if (event_) clock_.cancel(*event_);
+  event_.reset();
+}
+
+void TapeController::accept(std::uint8_t byte) {
+  const std::uint8_t code = byte & 0x1F;
+  if (code == kReset) {
+    reset(byte);
+    return;
+  }
+  if (busy_) {
+    // the running command goes on; the card only flags that it was not ready
+    if (!faults_.has(FaultEffect::no_busy_detect)) errors_ |= error_bit::program;
+    TraceEntry refused;
+    refused.time_us = clock_.now() / kNsPerUs;
+    refused.command = byte;
+    refused.counter = counter_;
+    refused.status = status();
+    refused.errors = errors_;
+    refused.before = refused.after = position();
+    refused.note = "busy";
+    trace_.add(refused);
+    return;
+  }
+  command_ = byte;
+  errors_ = 0;
+  extra_ = 0;
+  stopped_at_load_point_ = false;
+  busy_ = true;
+  pic_.lower(kTapeIrqLine);
+  timing_ = &drive_timing(drive_type_index(byte));
+  hits_ = faults_.take(fault_op(code), drive_.image().index());
+  pending_errors_ = 0;
+
+  entry_ = TraceEntry{};
+  entry_.time_us = clock_.now() / kNsPerUs;
+  entry_.command = byte;
+  entry_.counter = counter_;
+  entry_.dma_address = dma_.address();
+  entry_.dma_count = dma_.count();
+  entry_.dma_mode = dma_.mode();
+  entry_.dma_masked = dma_.masked();
+  entry_.before = position();
+
+  const bool known = code == kRead || code == kWrite || code == kMark || code == kSpace ||
+                     code == kWriteGap || code == kSpaceBack || code == kRewind;
+  const bool writes = code == kWrite || code == kMark || code == kWriteGap;
+  if (!known || !drive_.selected() || (writes && !drive_.write_ring())) {
+    reject(error_bit::program);
+    return;
+  }
+  if (drive_.rewind_busy(clock_.now())) {
+    phase_ = Phase::waiting_drive;  // the card takes the command and waits for the drive
+    schedule(drive_.rewind_stopped_ns, &TapeController::start);
+    return;
+  }
+  start();
+}
+
+void TapeController::reset(std::uint8_t byte) {
+  cancel_event();
+  if (phase_ == Phase::transfer || phase_ == Phase::moving || phase_ == Phase::post)
+    drive_.stop_end_ns = std::max(drive_.stop_end_ns, clock_.now() + timing_->stopping_ns);
+  phase_ = Phase::idle;
+  command_ = 0;
+  io_ = 0;
+  counter_ = 0;
+  extra_ = 0;
+  if (!faults_.has(FaultEffect::reset_keeps_errors)) errors_ = 0;
+  stopped_at_load_point_ = false;
+  stop_delay_from_ns_ = stop_delay_to_ns_ = 0;
+  busy_ = true;
+  pic_.lower(kTapeIrqLine);
+  hits_ = faults_.take(FaultOp::reset, drive_.image().index());
+  entry_ = TraceEntry{};
+  entry_.time_us = clock_.now() / kNsPerUs;
+  entry_.command = byte;
+  entry_.dma_address = dma_.address();
+  entry_.dma_count = dma_.count();
+  entry_.dma_mode = dma_.mode();
+  entry_.dma_masked = dma_.masked();
+  entry_.before = position();
+  pending_errors_ = 0;
+  event_ = clock_.schedule(clock_.now() + kResetNs, [this] {
+    event_.reset();
+    complete(0);
+  });
+}
+
+void TapeController::reject(std::uint8_t errors, std::uint64_t after_ns) {
+  phase_ = Phase::post;
+  event_ = clock_.schedule(clock_.now() + after_ns, [this, errors] {
+    event_.reset();
+    complete(errors);
+  });
+}
+
+void TapeController::start() {
+  phase_ = Phase::moving;
+  if (!drive_.selected()) {  // went off line while the card waited
+    reject(error_bit::program);
+    return;
+  }
+  switch (command_ & 0x1F) {
+    case kRead: start_read(); break;
+    case kWrite: start_write(false); break;
+    case kWriteGap: start_write(true); break;
+    case kMark: start_mark(); break;
+    case kSpace: space_step(true, true); break;
+    case kSpaceBack:
+      if (drive_.at_load_point) {  // nothing behind: ends at once at the marker
+        stopped_at_load_point_ = true;
+        reject(0);
+        return;
+      }
+      space_step(false, true);
+      break;
+    case kRewind: start_rewind(); break;
+    default: reject(error_bit::program); break;
+  }
+}
+
+std::uint8_t TapeController::fault_errors() const {
+  std::uint8_t e = 0;
+  if (hits_.crc) e |= error_bit::check;
+  if (hits_.parity) e |= error_bit::parity;
+  if (hits_.bad_tape || hits_.bad_tape_retry) e |= error_bit::bad_tape;
+  if (hits_.data_lost) e |= error_bit::data_lost;
+  if (hits_.long_record) e |= error_bit::long_record;
+  return e;
+}
+
+std::uint8_t TapeController::end_of_tape() const {
+  return drive_.image().offset() >= capacity_ ? error_bit::end_of_tape : 0;
+}
+
+// ---- read -----------------------------------------------------------------------------------
+
+void TapeController::start_read() {
+  const std::uint64_t now = clock_.now();
+  std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->read_start_ns;
+  drive_.at_load_point = false;
+  drive_.moved_back = false;
+  const TapeMotion motion = drive_.image().read_forward(&data_);
+  start_ns += motion.gap_bytes * timing_->byte_ns;
+  record_bad_ = record_mark_ = blank_ = false;
+  if (motion.status == TapeStatus::eom || motion.status == TapeStatus::io_error ||
+      motion.status == TapeStatus::unattached) {
+    blank_ = true;  // blank tape: the drive reads on and gives up
+    data_.clear();
+    record_length_ = 0;
+    phase_ = Phase::moving;
+    event_ = clock_.schedule(now + start_ns + timing_->blank_tape_ns, [this] {
+      event_.reset();
+      finish_read();
+    });
+    return;
+  }
+  if (motion.status == TapeStatus::tape_mark) {
+    record_mark_ = true;
+    data_.assign(1, faults_.has(FaultEffect::wrong_mark_code) ? 0x00 : kMarkCode);
+    start_ns += timing_->mark_pass_ns - timing_->record_gap_ns;
+  } else if (motion.status == TapeStatus::record_error) {
+    record_bad_ = true;
+    if (motion.kind == ObjectKind::damaged) start_ns += drive_.image().objects()[drive_.image().index() - 1].size * timing_->byte_ns;
+  }
+  record_length_ = data_.size();
+  moved_ = 0;
+  dma_done_ = dma_exhausted_ = data_lost_ = false;
+  to_memory_ = true;
+  first_byte_ns_ = now + start_ns;
+  if (record_length_ == 0) {
+    phase_ = Phase::moving;
+    event_ = clock_.schedule(first_byte_ns_, [this] {
+      event_.reset();
+      finish_read();
+    });
+    return;
+  }
+  phase_ = Phase::transfer;
+  schedule_transfer_end();
+}
+
+void TapeController::finish_read() {
+  sync_transfer();
+  phase_ = Phase::post;
+  std::uint8_t e = fault_errors();
+  if (blank_) {
+    e |= error_bit::bad_tape;
+  } else {
+    if (record_mark_) {
+      e |= error_bit::tape_mark;
+      io_ = data_.empty() ? kMarkCode : data_[0];
+    } else {
+      io_ = tape_check_character(data_.data(), data_.size());
+      if (hits_.wrong_check) io_ ^= 0x01;
+    }
+    if (record_bad_) e |= error_bit::bad_tape;
+    if (moved_ < record_length_ && dma_exhausted_ && !faults_.has(FaultEffect::no_long_flag))
+      e |= error_bit::long_record;
+    if (data_lost_ && !faults_.has(FaultEffect::no_lost_detect)) e |= error_bit::data_lost;
+    e |= end_of_tape();
+  }
+  if (hits_.bad_tape_retry) extra_ |= 0x10;
+  after_motion(clock_.now(), e);
+}
+
+// ---- write ----------------------------------------------------------------------------------
+
+void TapeController::start_write(bool extended_gap) {
+  const std::uint64_t now = clock_.now();
+  std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->write_start_ns;
+  gap_bytes_ = extended_gap ? timing_->extended_gap_bytes : 0;
+  if (!drive_.at_load_point && drive_.moved_back) gap_bytes_ += timing_->backspace_gap_bytes;
+  start_ns += gap_bytes_ * timing_->byte_ns;
+  data_.clear();
+  moved_ = 0;
+  record_length_ = 0;
+  dma_done_ = dma_exhausted_ = data_lost_ = false;
+  to_memory_ = false;
+  first_byte_ns_ = now + start_ns;
+  phase_ = Phase::transfer;
+  schedule_transfer_end();
+}
+
+void TapeController::finish_write() {
+  sync_transfer();
+  phase_ = Phase::post;
+  std::uint8_t e = fault_errors();
+  if (data_.empty()) {
+    // nothing came from memory: nothing is written
+    if (!faults_.has(FaultEffect::no_lost_detect)) e |= error_bit::data_lost;
+    after_motion(clock_.now(), e);
+    return;
+  }
+  if (data_lost_ && !faults_.has(FaultEffect::no_lost_detect)) e |= error_bit::data_lost;
+  drive_.at_load_point = false;
+  drive_.moved_back = false;
+  const TapeStatus written = drive_.image().write_record(data_, gap_bytes_);
+  if (written != TapeStatus::ok) e |= written == TapeStatus::write_protected ? error_bit::program : error_bit::bad_tape;
+  io_ = tape_check_character(data_.data(), data_.size());
+  e |= end_of_tape();
+  after_motion(clock_.now(), e);
+}
+
+// ---- DMA ------------------------------------------------------------------------------------
+
+void TapeController::schedule_transfer_end() {
+  std::uint64_t last_index;
+  if (to_memory_) {
+    last_index = record_length_ - 1;  // a read runs to the end of the record
+  } else {
+    const std::uint32_t left = dma_.remaining();
+    last_index = moved_ + (left ? left - 1 : 0);  // a write runs until terminal count
+  }
+  const std::uint64_t at = std::max(clock_.now(), first_byte_ns_ + last_index * timing_->byte_ns);
+  schedule(at, to_memory_ ? &TapeController::finish_read : &TapeController::finish_write);
+}
+
+void TapeController::dma_sync() { sync_transfer(); }
+
+void TapeController::dma_reprogrammed() {
+  if (phase_ == Phase::transfer && !to_memory_ && !dma_done_) schedule_transfer_end();
+}
+
+void TapeController::sync_transfer() {
+  if (phase_ != Phase::transfer || dma_done_) return;
+  const std::uint64_t now = clock_.now();
+  if (now < first_byte_ns_) return;
+  std::uint64_t due = (now - first_byte_ns_) / timing_->byte_ns + 1;
+  if (to_memory_) {
+    due = std::min<std::uint64_t>(due, record_length_);
+    while (moved_ < due && !dma_done_) {
+      if (dma_.masked() || dma_.direction() != DmaDirection::to_memory) {
+        data_lost_ = !dma_exhausted_;
+        dma_done_ = true;
+        break;
+      }
+      moved_ += dma_.to_memory(data_.data() + moved_, std::size_t(due - moved_));
+      if (dma_.terminal_count() && dma_.masked()) {
+        dma_exhausted_ = true;
+        dma_done_ = true;
+      }
+    }
+  } else {
+    while (moved_ < due && !dma_done_) {
+      if (dma_.masked() || dma_.direction() != DmaDirection::from_memory) {
+        data_lost_ = true;  // the record ends with what came before
+        dma_done_ = true;
+        break;
+      }
+      data_.resize(std::size_t(due));
+      const std::size_t n = dma_.from_memory(data_.data() + moved_, std::size_t(due - moved_));
+      moved_ += n;
+      data_.resize(moved_);
+      if (dma_.terminal_count() && dma_.masked()) dma_done_ = true;
+    }
+  }
+}
+
+// ---- tape mark, spaces, rewind --------------------------------------------------------------
+
+void TapeController::start_mark() {
+  std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->write_start_ns;
+  gap_bytes_ = !drive_.at_load_point && drive_.moved_back ? timing_->backspace_gap_bytes : 0;
+  start_ns += gap_bytes_ * timing_->byte_ns + timing_->mark_write_ns;
+  phase_ = Phase::moving;
+  event_ = clock_.schedule(clock_.now() + start_ns, [this] {
+    event_.reset();
+    drive_.at_load_point = false;
+    drive_.moved_back = false;
+    std::uint8_t e = fault_errors() | error_bit::tape_mark;
+    const TapeStatus written = drive_.image().write_mark(gap_bytes_);
+    if (written != TapeStatus::ok) e |= error_bit::bad_tape;
+    e |= end_of_tape();
+    after_motion(clock_.now(), e);
+  });
+}
+
+void TapeController::space_step(bool forward, bool first) {
+  std::uint64_t ns = 0;
+  if (first) {
+    ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->read_start_ns - timing_->record_gap_ns;
+    drive_.at_load_point = false;
+  }
+  drive_.moved_back = !forward;
+  const TapeMotion motion = forward ? drive_.image().space_forward() : drive_.image().space_reverse();
+  ns += motion.gap_bytes * timing_->byte_ns;
+  const TapeStatus status = motion.status;
+  if (status == TapeStatus::eom || status == TapeStatus::io_error || status == TapeStatus::unattached) {
+    event_ = clock_.schedule(clock_.now() + ns + timing_->blank_tape_ns, [this] {
+      event_.reset();
+      after_motion(clock_.now(), fault_errors() | error_bit::bad_tape);
+    });
+    return;
+  }
+  if (status == TapeStatus::bot) {  // ran into the load point
+    event_ = clock_.schedule(clock_.now() + ns, [this] {
+      event_.reset();
+      drive_.at_load_point = true;
+      drive_.moved_back = false;
+      stopped_at_load_point_ = true;
+      after_motion(clock_.now(), fault_errors());
+    });
+    return;
+  }
+  if (status == TapeStatus::tape_mark) {
+    ns += timing_->mark_pass_ns;
+  } else {
+    const auto& objects = drive_.image().objects();
+    const std::size_t passed = forward ? drive_.image().index() - 1 : drive_.image().index();
+    ns += timing_->record_gap_ns + objects[passed].size * timing_->byte_ns;
+  }
+  event_ = clock_.schedule(clock_.now() + ns, [this, forward, status] {
+    event_.reset();
+    ++counter_;
+    if (status == TapeStatus::tape_mark) {
+      after_motion(clock_.now(), fault_errors() | error_bit::tape_mark | (forward ? end_of_tape() : 0));
+    } else if (counter_ == 0) {
+      after_motion(clock_.now(), fault_errors() | (forward ? end_of_tape() : 0));
+    } else if (forward && end_of_tape()) {
+      after_motion(clock_.now(), fault_errors() | error_bit::end_of_tape);
+    } else {
+      space_step(forward, false);
+    }
+  });
+}
+
+void TapeController::start_rewind() {
+  const std::uint64_t now = clock_.now();
+  if (drive_.at_load_point) {
+    reject(0);
+    return;
+  }
+  const std::uint64_t offset = drive_.image().offset();
+  drive_.image().rewind();
+  drive_.moved_back = false;
+  drive_.rewind_end_ns = now + timing_->rewind_start_ns + offset * timing_->rewind_byte_ns;
+  drive_.rewind_stopped_ns = drive_.rewind_end_ns + timing_->stopping_ns;
+  drive_.stop_end_ns = 0;
+  // the drive arrives at the marker by itself; the card is free at once
+  clock_.schedule(drive_.rewind_end_ns, [] {});  // a busy-wait sees the rewinding bit drop
+  clock_.schedule(drive_.rewind_stopped_ns, [this] { drive_.at_load_point = true; });
+  reject(0, kRewindReadyNs);
+}
+
+// ---- completion -----------------------------------------------------------------------------
+
+// The tape runs on over the gap behind the record: the stop-delay signal, then the card is ready
+// and interrupts, and the tape stops.
+void TapeController::after_motion(std::uint64_t end_ns, std::uint8_t errors) {
+  phase_ = Phase::post;
+  stop_delay_from_ns_ = end_ns + timing_->post_record_ns;
+  stop_delay_to_ns_ = stop_delay_from_ns_ + timing_->stop_delay_ns;
+  drive_.stop_end_ns = stop_delay_to_ns_ + timing_->stopping_ns;
+  // a busy-wait stops at each change of the status bits
+  clock_.schedule(stop_delay_from_ns_, [] {});
+  clock_.schedule(drive_.stop_end_ns, [] {});
+  event_ = clock_.schedule(stop_delay_to_ns_, [this, errors] {
+    event_.reset();
+    complete(errors);
+  });
+}
+
+void TapeController::complete(std::uint8_t errors) {
+  phase_ = Phase::idle;
+  errors_ |= errors;
+  busy_ = false;
+  entry_.status = status();
+  entry_.errors = errors_;
+  entry_.after = position();
+  if (hits_.no_interrupt) {
+    entry_.note = "no interrupt";
+  } else {
+    pic_.raise(kTapeIrqLine);
+  }
+  trace_.add(entry_);
+}
+
+}  // namespace pc

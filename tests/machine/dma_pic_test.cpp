@@ -1,0 +1,115 @@
+#include "machine_fixture.h"
+
+namespace {
+
+using namespace machine_test;
+
+TEST(Dma, CountsDownToTerminalCountAndMasksItself) {
+  pc::MachineScope scope(pc::MachineConfig{});
+  pc::Dma8237& dma = scope.machine().dma();
+  pc::DmaBuffer buffer(16);
+  std::fill(buffer.data(), buffer.data() + 16, 0xEE);
+  dma_start(buffer, 4, true);
+  EXPECT_FALSE(dma.masked());
+  EXPECT_EQ(dma_residue(), 4u);
+  const Bytes source = counting(10, 1);
+  EXPECT_EQ(dma.to_memory(source.data(), 10), 4u);  // never past the programmed range
+  EXPECT_TRUE(dma.masked());
+  EXPECT_EQ(Bytes(buffer.data(), buffer.data() + 6), (Bytes{1, 2, 3, 4, 0xEE, 0xEE}));
+  EXPECT_EQ(pc::inb(0x01), 0xFF);
+  EXPECT_EQ(pc::inb(0x01), 0xFF);
+  EXPECT_EQ(pc::inb(0x08) & 1, 1);  // terminal count, cleared by reading
+  EXPECT_EQ(pc::inb(0x08) & 1, 0);
+  EXPECT_EQ(dma.to_memory(source.data(), 10), 0u);
+}
+
+TEST(Dma, MemoryToDeviceLeavesMemoryAndWrapsInsideThePage) {
+  pc::MachineScope scope(pc::MachineConfig{});
+  pc::Dma8237& dma = scope.machine().dma();
+  pc::ConventionalMemory& memory = scope.machine().memory();
+  for (std::uint32_t i = 0; i < 2; ++i) *memory.at(0x2FFFE + i) = std::uint8_t(0xA0 + i);
+  *memory.at(0x30000) = 0xC0;
+  *memory.at(0x20000) = 0x5A;
+  *memory.at(0x20001) = 0x5B;
+  pc::outb(0x0C, 0);
+  pc::outb(0x0B, 0x48);
+  pc::outb(0x00, 0xFE);
+  pc::outb(0x00, 0xFF);
+  pc::outb(0x87, 0x02);
+  pc::outb(0x01, 3);
+  pc::outb(0x01, 0);
+  pc::outb(0x0A, 0);
+  Bytes out(4);
+  EXPECT_EQ(dma.from_memory(out.data(), 4), 4u);
+  EXPECT_EQ(out, (Bytes{0xA0, 0xA1, 0x5A, 0x5B}));  // the address wraps, the page does not carry
+  EXPECT_EQ(*memory.at(0x30000), 0xC0);
+  EXPECT_EQ(*memory.at(0x2FFFE), 0xA0);
+  pc::outb(0x0A, 0);
+  EXPECT_EQ(dma.to_memory(out.data(), 1), 0u);  // set the other way: nothing moves
+}
+
+TEST(DmaBuffer, NeverCrossesA64KiBPage) {
+  pc::MachineScope scope(pc::MachineConfig{});
+  std::vector<pc::DmaBuffer> buffers;
+  for (int i = 0; i < 20; ++i) {
+    buffers.emplace_back(40000);
+    if (!buffers.back()) break;
+    const std::uint32_t a = buffers.back().far().linear();
+    EXPECT_EQ(a >> 16, (a + 39999) >> 16);
+    EXPECT_EQ(a % 16, 0u);
+    EXPECT_EQ(buffers.back().far().off, 0u);
+  }
+  EXPECT_GE(buffers.size(), 9u);
+  EXPECT_FALSE(pc::DmaBuffer(0x10001));
+  buffers.clear();
+  EXPECT_EQ(scope.machine().memory().blocks(), 0u);
+}
+
+TEST(Pic, MaskEndOfInterruptAndVector) {
+  pc::MachineScope scope(pc::MachineConfig{});
+  pc::Pic8259& pic = scope.machine().pic();
+  pc::outb(0x21, 0xFF);
+  EXPECT_EQ(pc::inb(0x21), 0xFF);
+  pic.raise(5);
+  EXPECT_EQ(pic.pending_vector(), -1);
+  pc::outb(0x21, 0xDF);
+  EXPECT_EQ(pic.pending_vector(), 0x0D);
+  pic.acknowledge();
+  pic.lower(5);
+  pic.raise(5);
+  EXPECT_EQ(pic.pending_vector(), -1);  // in service until the end of interrupt
+  pc::outb(0x20, 0x20);
+  EXPECT_EQ(pic.pending_vector(), 0x0D);
+  pic.lower(5);
+  EXPECT_EQ(pic.pending_vector(), -1);
+}
+
+TEST(Machine, NoCurrentMachineIsAnEmptyBus) {
+  EXPECT_EQ(pc::inb(0x3E4), 0xFF);
+  pc::outb(0x3E0, 0x01);
+  EXPECT_EQ(pc::getvect(0x0D), nullptr);
+  EXPECT_FALSE(pc::DmaBuffer(16));
+}
+
+TEST(Machine, VirtualClockAndTicks) {
+  pc::MachineScope scope(pc::MachineConfig{});
+  EXPECT_EQ(pc::now_us(), 0u);
+  pc::delay(1000);
+  EXPECT_EQ(pc::now_us(), 1'000'000u);
+  EXPECT_EQ(pc::clock(), 18);
+  EXPECT_EQ(pc::bios_ticks(), 18u);
+  for (int i = 0; i < 1000; ++i) pc::inb(0x08);
+  EXPECT_EQ(pc::now_us(), 1'000'990u);
+}
+
+TEST(Machine, ScopesNest) {
+  pc::MachineScope outer(pc::MachineConfig{});
+  pc::delay(5);
+  {
+    pc::MachineScope inner(pc::MachineConfig{});
+    EXPECT_EQ(pc::now_us(), 0u);
+  }
+  EXPECT_EQ(pc::now_us(), 5000u);
+}
+
+}  // namespace
