@@ -74,6 +74,8 @@ bool parse_rule(std::string_view line, FaultRule& rule, bool& empty) {
       rule.op = FaultOp(*op);
     } else if (word == "next") {
       rule.next = true;
+    } else if (word == "always") {
+      rule.times = 0;
     } else if (key == "at") {
       std::size_t v = 0;
       if (!number(arg, v)) return false;

@@ -7,7 +7,7 @@
 //            the commands the rule applies to.
 // at=OBJECT  only a command that starts at this object of the tape (0 = the first).
 // next       only the command(s) issued next, whatever they are.
-// times=N    how many attempts it spoils (default 1); always: every one.
+// times=N    how many attempts it spoils (default 1); times=always (or always): every one.
 // after=N    for the operator effects: when the status register has been read N times.
 //
 // Effects on one command:  crc, parity, bad (bad tape), bad-retry (bad tape, retry allowed in
