@@ -21,7 +21,7 @@ constexpr DriveTiming make(double byte_us, double load_point_ms) {
       .mark_pass_ns = us(264000),
       .post_record_ns = us(11500),
       .stop_delay_ns = us(4500),
-      .stopping_ns = us(40000),
+      .stopping_ns = us(35500),
       .rewind_start_ns = us(200000),
       .rewind_byte_ns = 6500,
       .blank_tape_ns = us(3000000),
