@@ -23,6 +23,7 @@ constexpr std::uint8_t kModeMemoryToDevice = 0x48;
 
 constexpr std::uint32_t kRewindingMs = 300000;
 constexpr std::uint32_t kOperationMs = 7000;
+constexpr std::uint32_t kResetReadyMs = 7000;
 
 // Waits on the virtual clock until `done` holds or limit_ms pass. idle() normally jumps to the
 // next device event; when nothing is scheduled, a millisecond of delay keeps time moving.
@@ -103,6 +104,8 @@ bool probe_interface() {
 void hook_interrupt(pc::Handler handler) {
   pc::cli();
   pc::outb(kPortCommand, kResetByte);
+  // A command written while the reset runs would be refused: let it finish first.
+  poll_until([] { return (pc::inb(kPortStatus) & kStControllerReady) != 0; }, kResetReadyMs);
   if (!g_hooked) {
     mt_saved_vector = pc::getvect(kTapeVector);
     mt_saved_mask = pc::inb(kPicMask);
