@@ -65,9 +65,9 @@ TEST(LorvanSettings, StoreRewritesOnlyTheRecordOfTheRunningProgram) {
   const Bytes after = read_file(copy);
   const auto at = find_all(after, kMarker);
   ASSERT_EQ(at.size(), 1u);
-  const Bytes record(after.begin() + static_cast<long>(at[0] + 8),
+  const Bytes stored(after.begin() + static_cast<long>(at[0] + 8),
                      after.begin() + static_cast<long>(at[0] + 18));
-  EXPECT_EQ(record, (Bytes{0x00, 0x80, 0x00, 0x03, 0x00, 0x08, 0x00, 0x01, 0x00, 0x08}));
+  EXPECT_EQ(stored, (Bytes{0x00, 0x80, 0x00, 0x03, 0x00, 0x08, 0x00, 0x01, 0x00, 0x08}));
   for (std::size_t off : cmp_l(lorvan_path(), copy)) {
     EXPECT_GE(off - 1, at[0] + 8);
     EXPECT_LT(off - 1, at[0] + 18);
@@ -75,12 +75,15 @@ TEST(LorvanSettings, StoreRewritesOnlyTheRecordOfTheRunningProgram) {
   EXPECT_EQ(fs::status(copy).permissions(), fs::perms(0750));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
-  // The stored values are what the next start runs with: a second store starts from them.
-  const RunResult again = run(copy, {"s", "5300", "0", "0", "0", "0"}, dir.path());
-  EXPECT_EQ(again.exit_code, 0);
-  const Bytes third = read_file(copy);
-  EXPECT_EQ(third[at[0] + 9], 0x00);
-  EXPECT_EQ(third[at[0] + 11], 0x00);
+  // The next start drives the tape with the stored type: bit 7 in every command byte.
+  write_file(dir.file("tape.tap"), tap_bytes({record(pattern(10, 1)), mark(), mark()}));
+  const RunResult listed = run(copy, {"A"}, dir.path(),
+                               {{"ZEP_TAPE", dir.file("tape.tap")}, {"ZEP_TRACE", dir.file("trace")}});
+  EXPECT_EQ(listed.exit_code, 0) << listed.out;
+  const Bytes trace = read_file(dir.file("trace"));
+  const std::string trace_text(trace.begin(), trace.end());
+  EXPECT_NE(trace_text.find("cmd=81 read"), std::string::npos) << trace_text;
+  EXPECT_EQ(trace_text.find("cmd=21 read"), std::string::npos) << trace_text;
 }
 
 TEST(LorvanSettings, BadValuesChangeNothing) {
