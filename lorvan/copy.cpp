@@ -65,7 +65,12 @@ Exit copy_tape_file(Session& s, const std::string& name) {
         if (Exit e = write_to_file(s, s.buffer->data(), r == -8 ? kBufferSize : length)) return e;
         s.op(kOpReset);
         wait_for_key();
-        if (needs_operator(r, false) && !operator_present()) return program_exit(s, true);
+        if (needs_operator(r, false) && !operator_present()) {
+          // As for an unexpected marker: a file that got no record is not left behind.
+          s.stream.close();
+          if (first) remove_file();
+          return program_exit(s, true);
+        }
         break;
       case 2:
         if (first) {

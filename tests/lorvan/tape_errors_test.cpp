@@ -94,6 +94,9 @@ TEST_F(LorvanFaults, ADriveOffLineWithNobodyAtTheKeyboardEndsTheRun) {
         << flag << r.out;
     EXPECT_TRUE(r.out.ends_with(kEndError)) << flag;
   }
+  // The failed read moved nothing, so R wrote nothing: no "0" line, no false tape mark.
+  EXPECT_TRUE(read_file(dir.file("mt_image.mt")).empty());
+  EXPECT_FALSE(exists(dir.file("mtcopy.0")));
 }
 
 TEST_F(LorvanFaults, WriteToAProtectedTapeChangesNothing) {
