@@ -1,6 +1,8 @@
 #include "platform/machine/dma8237.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace pc {
 
@@ -24,16 +26,24 @@ std::uint32_t Dma8237::remaining() const {
   return std::uint32_t{current_count_} + 1;
 }
 
-template <typename Step>
-std::size_t Dma8237::transfer(std::size_t n, Step step) {
+// Moves bytes in runs that stay inside the page, the count and the first megabyte, so a large
+// transfer costs a few copies; the registers end exactly as after n single transfers.
+template <typename Copy>
+std::size_t Dma8237::transfer(std::size_t n, Copy copy) {
   std::size_t moved = 0;
   while (moved < n && !masked()) {
+    const bool down = mode_ & 0x20;
+    std::size_t run = std::min<std::size_t>(n - moved, std::size_t{current_count_} + 1);
+    const std::size_t in_page = down ? std::size_t{current_address_} + 1 : 0x10000 - current_address_;
+    run = std::min(run, in_page);
     const std::uint32_t linear = address();
-    step(moved, linear);
-    ++moved;
-    if (mode_ & 0x20) --current_address_;
-    else ++current_address_;  // wraps inside the page, as the 8237 does
-    if (current_count_-- == 0) {
+    if (down || !memory_.contains(linear) || !memory_.contains(std::uint32_t(linear + run - 1))) run = 1;
+    copy(moved, linear, run);
+    moved += run;
+    current_address_ = std::uint16_t(down ? current_address_ - run : current_address_ + run);
+    const bool terminal = run == std::size_t{current_count_} + 1;
+    current_count_ = std::uint16_t(current_count_ - run);
+    if (terminal) {
       tc_reached_ = true;
       status_tc_ |= 1;
       if (mode_ & 0x10) {  // auto-initialise
@@ -50,15 +60,16 @@ std::size_t Dma8237::transfer(std::size_t n, Step step) {
 
 std::size_t Dma8237::to_memory(const std::uint8_t* source, std::size_t n) {
   if (direction() != DmaDirection::to_memory) return 0;
-  return transfer(n, [&](std::size_t i, std::uint32_t linear) {
-    if (memory_.contains(linear)) *memory_.at(linear) = source[i];
+  return transfer(n, [&](std::size_t i, std::uint32_t linear, std::size_t run) {
+    if (memory_.contains(linear)) std::memcpy(memory_.at(linear), source + i, run);
   });
 }
 
 std::size_t Dma8237::from_memory(std::uint8_t* target, std::size_t n) {
   if (direction() != DmaDirection::from_memory) return 0;
-  return transfer(n, [&](std::size_t i, std::uint32_t linear) {
-    target[i] = memory_.contains(linear) ? *memory_.at(linear) : 0xFF;
+  return transfer(n, [&](std::size_t i, std::uint32_t linear, std::size_t run) {
+    if (memory_.contains(linear)) std::memcpy(target + i, memory_.at(linear), run);
+    else std::memset(target + i, 0xFF, run);
   });
 }
 

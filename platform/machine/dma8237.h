@@ -55,8 +55,8 @@ class Dma8237 {
  private:
   std::uint8_t read_port(std::uint16_t port);
   void write_port(std::uint16_t port, std::uint8_t value);
-  template <typename Step>
-  std::size_t transfer(std::size_t n, Step step);
+  template <typename Copy>
+  std::size_t transfer(std::size_t n, Copy copy);
 
   ConventionalMemory& memory_;
   DmaObserver* observer_ = nullptr;

@@ -365,7 +365,7 @@ TapeStatus TapImage::write_object(std::vector<std::uint8_t> bytes, std::vector<T
   }
 
   bool ok = pwrite_all(bytes.data(), bytes.size(), start);
-  if (ok && truncate) ok = ::ftruncate(fd_, off_t(end)) == 0;
+  if (ok && truncate && end < file_size_) ok = ::ftruncate(fd_, off_t(end)) == 0;
   if (ok && !tail.empty()) {
     const TapeObject& t = tail.front();
     if (t.kind == ObjectKind::gap) {

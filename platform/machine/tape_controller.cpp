@@ -81,7 +81,12 @@ std::uint8_t TapeController::status() const {
 std::uint8_t TapeController::read_port(std::uint16_t port) {
   switch (port & 7) {
     case 0: return command_;
-    case 1: return io_;
+    case 1:
+      if (check_pending_) {  // computed when first looked at: most reads never look
+        io_ = tape_check_character(check_data_.data(), check_data_.size()) ^ (check_wrong_ ? 0x01 : 0x00);
+        check_pending_ = false;
+      }
+      return io_;
     case 2:
       if (const FaultRule* stuck = faults_.controller_fault(FaultEffect::stuck_counter_bit)) {
         const auto bit = std::uint8_t(1u << stuck->bit);
@@ -104,7 +109,10 @@ std::uint8_t TapeController::read_port(std::uint16_t port) {
 void TapeController::write_port(std::uint16_t port, std::uint8_t value) {
   switch (port & 7) {
     case 0: accept(value); break;
-    case 1: io_ = value; break;
+    case 1:
+      io_ = value;
+      check_pending_ = false;
+      break;
     case 2: counter_ = value; break;
     default: break;  // read-only registers
   }
@@ -204,6 +212,7 @@ void TapeController::reset(std::uint8_t byte) {
   phase_ = Phase::idle;
   command_ = 0;
   io_ = 0;
+  check_pending_ = false;
   counter_ = 0;
   extra_ = 0;
   if (!faults_.has(FaultEffect::reset_keeps_errors)) errors_ = 0;
@@ -331,9 +340,9 @@ void TapeController::finish_read() {
     if (record_mark_) {
       e |= error_bit::tape_mark;
       io_ = data_.empty() ? kMarkCode : data_[0];
+      check_pending_ = false;
     } else {
-      io_ = tape_check_character(data_.data(), data_.size());
-      if (hits_.wrong_check) io_ ^= 0x01;
+      set_check_character(hits_.wrong_check);
     }
     if (record_bad_) e |= error_bit::bad_tape;
     if (moved_ < record_length_ && dma_exhausted_ && !faults_.has(FaultEffect::no_long_flag))
@@ -378,9 +387,16 @@ void TapeController::finish_write() {
   drive_.moved_back = false;
   const TapeStatus written = drive_.image().write_record(data_, gap_bytes_);
   if (written != TapeStatus::ok) e |= written == TapeStatus::write_protected ? error_bit::program : error_bit::bad_tape;
-  io_ = tape_check_character(data_.data(), data_.size());
+  set_check_character(hits_.wrong_check);
   e |= end_of_tape();
   after_motion(clock_.now(), e);
+}
+
+// РВВ shows the check character of the record just moved.
+void TapeController::set_check_character(bool wrong) {
+  std::swap(data_, check_data_);
+  check_wrong_ = wrong;
+  check_pending_ = true;
 }
 
 // ---- DMA ------------------------------------------------------------------------------------

@@ -88,6 +88,7 @@ class TapeController : public DmaObserver {
   void cancel_event();
   void sync_transfer();
   void schedule_transfer_end();
+  void set_check_character(bool wrong);
   std::uint8_t fault_errors() const;
   std::uint8_t end_of_tape() const;
   TapePosition position() const;
@@ -126,6 +127,8 @@ class TapeController : public DmaObserver {
   std::uint64_t gap_bytes_ = 0;
   bool dma_done_ = false, dma_exhausted_ = false, data_lost_ = false;
   bool record_bad_ = false, record_mark_ = false, blank_ = false;
+  std::vector<std::uint8_t> check_data_;  // the record whose check character РВВ holds
+  bool check_pending_ = false, check_wrong_ = false;
 };
 
 }  // namespace pc
