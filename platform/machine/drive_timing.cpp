@@ -24,6 +24,7 @@ constexpr DriveTiming make(double byte_us, double load_point_ms) {
       .stopping_ns = us(35500),
       .rewind_start_ns = us(200000),
       .rewind_byte_ns = 6500,
+      .rewind_longest_ns = us(180'000'000),
       .blank_tape_ns = us(3000000),
       .extended_gap_bytes = gap_bytes(230.7, byte_us),
       .backspace_gap_bytes = gap_bytes(8.6, byte_us),

@@ -19,7 +19,9 @@ struct DriveTiming {
   std::uint64_t stopping_ns;        // tape stopping (РС bit 3)
   std::uint64_t rewind_start_ns;    // a rewind, however short
   std::uint64_t rewind_byte_ns;     // per byte of tape rewound
-  std::uint64_t blank_tape_ns;      // blank tape read before the drive gives up
+  std::uint64_t rewind_longest_ns;  // a full reel (an image may hold more than a reel)
+  std::uint64_t blank_tape_ns;      // blank tape read before the drive gives up; also the
+                                    // longest an erased or damaged stretch takes to pass
   std::uint32_t extended_gap_bytes; // the extra gap of a write with extended gap
   std::uint32_t backspace_gap_bytes;// the gap a write started after a space back adds
 };

@@ -279,6 +279,11 @@ std::uint8_t TapeController::fault_errors() const {
   return e;
 }
 
+// Erased or damaged tape passes at the drive's speed, but the drive gives up on a long stretch.
+std::uint64_t TapeController::stretch_ns(std::uint64_t bytes) const {
+  return std::min(bytes * timing_->byte_ns, timing_->blank_tape_ns);
+}
+
 std::uint8_t TapeController::end_of_tape() const {
   return drive_.image().offset() >= capacity_ ? error_bit::end_of_tape : 0;
 }
@@ -291,7 +296,7 @@ void TapeController::start_read() {
   drive_.at_load_point = false;
   drive_.moved_back = false;
   const TapeMotion motion = drive_.image().read_forward(&data_);
-  start_ns += motion.gap_bytes * timing_->byte_ns;
+  start_ns += stretch_ns(motion.gap_bytes);
   record_bad_ = record_mark_ = blank_ = false;
   if (motion.status == TapeStatus::eom || motion.status == TapeStatus::io_error ||
       motion.status == TapeStatus::unattached) {
@@ -311,7 +316,8 @@ void TapeController::start_read() {
     start_ns += timing_->mark_pass_ns - timing_->record_gap_ns;
   } else if (motion.status == TapeStatus::record_error) {
     record_bad_ = true;
-    if (motion.kind == ObjectKind::damaged) start_ns += drive_.image().objects()[drive_.image().index() - 1].size * timing_->byte_ns;
+    if (motion.kind == ObjectKind::damaged)
+      start_ns += stretch_ns(drive_.image().objects()[drive_.image().index() - 1].size);
   }
   record_length_ = data_.size();
   moved_ = 0;
@@ -481,7 +487,7 @@ void TapeController::space_step(bool forward, bool first) {
   }
   drive_.moved_back = !forward;
   const TapeMotion motion = forward ? drive_.image().space_forward() : drive_.image().space_reverse();
-  ns += motion.gap_bytes * timing_->byte_ns;
+  ns += stretch_ns(motion.gap_bytes);
   const TapeStatus status = motion.status;
   if (status == TapeStatus::eom || status == TapeStatus::io_error || status == TapeStatus::unattached) {
     event_ = clock_.schedule(clock_.now() + ns + timing_->blank_tape_ns, [this] {
@@ -505,7 +511,9 @@ void TapeController::space_step(bool forward, bool first) {
   } else {
     const auto& objects = drive_.image().objects();
     const std::size_t passed = forward ? drive_.image().index() - 1 : drive_.image().index();
-    ns += timing_->record_gap_ns + objects[passed].size * timing_->byte_ns;
+    ns += timing_->record_gap_ns + (objects[passed].kind == ObjectKind::damaged
+                                        ? stretch_ns(objects[passed].size)
+                                        : objects[passed].size * timing_->byte_ns);
   }
   event_ = clock_.schedule(clock_.now() + ns, [this, forward, status] {
     event_.reset();
@@ -531,7 +539,8 @@ void TapeController::start_rewind() {
   const std::uint64_t offset = drive_.image().offset();
   drive_.image().rewind();
   drive_.moved_back = false;
-  drive_.rewind_end_ns = now + timing_->rewind_start_ns + offset * timing_->rewind_byte_ns;
+  drive_.rewind_end_ns = now + std::min(timing_->rewind_start_ns + offset * timing_->rewind_byte_ns,
+                                         timing_->rewind_longest_ns);
   drive_.rewind_stopped_ns = drive_.rewind_end_ns + timing_->stopping_ns;
   drive_.stop_end_ns = 0;
   // the drive arrives at the marker by itself; the card is free at once

@@ -91,6 +91,7 @@ class TapeController : public DmaObserver {
   void set_check_character(bool wrong);
   std::uint8_t fault_errors() const;
   std::uint8_t end_of_tape() const;
+  std::uint64_t stretch_ns(std::uint64_t bytes) const;
   TapePosition position() const;
 
   PortBus::Handle read_handle_, write_handle_;

@@ -113,3 +113,64 @@ TEST(Machine, ScopesNest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MachineConfig, ReadsEverySettingFromTheEnvironment) {
+  ScratchDir dir;
+  write_file(dir.file("rules"), Bytes{'c', 'r', 'c', '\n'});
+  ::setenv("ZEP_TAPE", "/x/reel.tap", 1);
+  ::setenv("ZEP_TAPE_CAPACITY", "64M", 1);
+  ::setenv("ZEP_NO_CONTROLLER", "1", 1);
+  ::setenv("ZEP_OFFLINE", "0", 1);
+  ::setenv("ZEP_FAULTS", ("@" + dir.file("rules")).c_str(), 1);
+  ::setenv("ZEP_TRACE", "t.txt", 1);
+  ::setenv("ZEP_PACE", "1", 1);
+  const pc::MachineConfig c = pc::MachineConfig::from_environment();
+  for (const char* name : {"ZEP_TAPE", "ZEP_TAPE_CAPACITY", "ZEP_NO_CONTROLLER", "ZEP_OFFLINE", "ZEP_FAULTS", "ZEP_TRACE", "ZEP_PACE"})
+    ::unsetenv(name);
+  EXPECT_EQ(c.tape_path, "/x/reel.tap");
+  EXPECT_EQ(c.capacity_bytes, 64u << 20);
+  EXPECT_FALSE(c.controller_present);
+  EXPECT_TRUE(c.drive_online);
+  EXPECT_EQ(c.trace_path, "t.txt");
+  EXPECT_TRUE(c.pace_to_wall_clock);
+  const pc::MachineConfig defaults = pc::MachineConfig::from_environment();
+  EXPECT_EQ(defaults.tape_path, "tape.tap");
+  EXPECT_TRUE(defaults.controller_present);
+
+  pc::MachineConfig with_file;
+  with_file.tape_path = dir.file("t.tap");
+  with_file.fault_script = c.fault_script;
+  pc::MachineScope scope(with_file);
+  EXPECT_EQ(scope.machine().setup_error(), "");
+  pc::MachineConfig bad = with_file;
+  bad.fault_script = "frobnicate";
+  bad.tape_path = dir.file("u.tap");
+  pc::MachineScope bad_scope(bad);
+  EXPECT_NE(bad_scope.machine().setup_error(), "");
+}
+
+// A corrupt image costs the program time, never a hang: every command ends, and the file is
+// left as it was.
+TEST(Machine, CorruptImageReadsAsBadTapeAndEnds) {
+  ScratchDir dir;
+  Bytes image;
+  record(image, counting(10));
+  put32(image, 5000);  // a record that runs far past the end
+  image.insert(image.end(), 300, 0x33);
+  write_file(dir.file("c.tap"), image);
+  pc::MachineScope scope(config_for(dir.file("c.tap")));
+  pc::DmaBuffer buffer(100);
+  std::vector<std::uint8_t> errors;
+  for (int i = 0; i < 4; ++i) {
+    dma_start(buffer, 100, true);
+    errors.push_back(command(0x01).rosh);
+  }
+  EXPECT_EQ(errors, (std::vector<std::uint8_t>{0x00, 0x01, 0x01, 0x01}));
+  pc::outb(port::rsz, 0);
+  EXPECT_EQ(command(0x0D).rosh, 0x00);
+  EXPECT_EQ(read_file(dir.file("c.tap")), image);
+}
+
+}  // namespace
