@@ -1,0 +1,152 @@
+// Test rig for the labelled-tape code: .tap images built byte by byte, the emulated machine with
+// the driver open on them, the program's tape buffer, and the error routine recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/machine.h"
+#include "tape/error_routine.h"
+#include "tape/mt_driver.h"
+
+namespace f11test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Obj {
+  bool mark = false;
+  Bytes data;
+  bool operator==(const Obj&) const = default;
+};
+using Tape = std::vector<Obj>;
+
+inline Obj rec(std::string_view s) { return {false, Bytes(s.begin(), s.end())}; }
+inline Obj rec(Bytes b) { return {false, std::move(b)}; }
+inline Obj mark() { return {true, {}}; }
+
+// An 80-byte label from fields: each pair is an offset and its text; the rest is blanks.
+inline Obj label(std::initializer_list<std::pair<int, std::string_view>> fields) {
+  Bytes b(80, ' ');
+  for (const auto& [off, text] : fields)
+    for (std::size_t i = 0; i < text.size(); ++i) b[off + i] = static_cast<std::uint8_t>(text[i]);
+  return {false, b};
+}
+
+inline Bytes tap_bytes(const Tape& tape) {
+  Bytes out;
+  auto word = [&out](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  for (const Obj& o : tape) {
+    if (o.mark) {
+      word(0);
+      continue;
+    }
+    word(static_cast<std::uint32_t>(o.data.size()));
+    out.insert(out.end(), o.data.begin(), o.data.end());
+    if (o.data.size() % 2) out.push_back(0);
+    word(static_cast<std::uint32_t>(o.data.size()));
+  }
+  return out;
+}
+
+inline Tape parse_tap(const Bytes& b) {
+  Tape t;
+  std::size_t p = 0;
+  auto word = [&b](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | b[at + i];
+    return v;
+  };
+  while (p + 4 <= b.size()) {
+    const std::uint32_t len = word(p);
+    if (len == 0xFFFFFFFF) break;
+    if (len == 0xFFFFFFFE) {
+      p += 4;
+      continue;
+    }
+    if (len == 0) {
+      t.push_back(mark());
+      p += 4;
+      continue;
+    }
+    const std::uint32_t n = len & 0x00FFFFFF;
+    t.push_back(rec(Bytes(b.begin() + static_cast<long>(p + 4), b.begin() + static_cast<long>(p + 4 + n))));
+    p += 8 + n + (n % 2);
+  }
+  return t;
+}
+
+inline Bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+inline void write_bytes(const std::string& path, const Bytes& b) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+inline std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// One scratch directory, one machine with a tape image, the driver open on it.
+class Rig {
+ public:
+  Rig() {
+    char name[] = "/tmp/zep-files11-XXXXXX";
+    dir_ = ::mkdtemp(name);
+    set_error_routine([this](const char*, const char* text) { errors.emplace_back(text); });
+  }
+  ~Rig() {
+    stop();
+    set_error_routine({});
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  // Loads the tape and opens the driver (at the load point). `faults` as ZEP_FAULTS.
+  void load(const Tape& tape, const std::string& faults = "") {
+    stop();
+    write_bytes(tap(), tap_bytes(tape));
+    pc::MachineConfig c;
+    c.tape_path = tap();
+    c.fault_script = faults;
+    scope_ = std::make_unique<pc::MachineScope>(c);
+    buffer_ = std::make_unique<pc::DmaBuffer>(65536);
+    int r = mt_open(drive, 0, 1, 1, 1, 0);
+    if (r != 0 && drive.is_open) r = mt_command(drive, MT_CMD_REWIND, 1);  // TEMP
+    ASSERT_EQ(r, 0);
+  }
+  // The tape as it is now on the image.
+  Tape tape() const { return parse_tap(read_bytes(tap())); }
+  void stop() {
+    if (!scope_) return;
+    mt_close(drive);
+    buffer_.reset();
+    scope_.reset();
+  }
+
+  std::string tap() const { return dir_ + "/tape.tap"; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
+  pc::DmaBuffer& buffer() { return *buffer_; }
+
+  TapeDrive drive;
+  std::vector<std::string> errors;  // CP866 texts, in order
+
+ private:
+  std::string dir_;
+  std::unique_ptr<pc::MachineScope> scope_;
+  std::unique_ptr<pc::DmaBuffer> buffer_;
+};
+
+}  // namespace f11test
