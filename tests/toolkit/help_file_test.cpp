@@ -224,8 +224,10 @@ TEST_F(InstalledHelp, EveryTopicTheProgramsNameIsFound) {
   ASSERT_GT(listed.size(), 20u);
   std::set<std::string> keys(listed.begin(), listed.end());
 
-  // Topic literals in the sources: a CP866 literal on a line that speaks of a topic.
-  const std::regex literal(R"re("((?:[^"\\]|\\.)*)"_cpv?)re");
+  // Topic literals in the sources: a CP866 literal given to a name that speaks of a topic
+  // (kTopicHelp = "..."_cp, help_topic = "..."_cp, topic("..."_cp)).
+  std::set<std::string> scanned;
+  const std::regex literal(R"re(\w*[Tt]opic\w*\s*[=({]\s*"([^"\\]*)"_cpv?)re");
   for (const char* folder : {"toolkit", "zep", "orsel", "solvard", "tivra", "hesko", "menkot",
                              "dravin", "prubel"}) {
     const fs::path dir = fs::path(ZEP_SOURCE_DIR) / folder;
@@ -234,16 +236,14 @@ TEST_F(InstalledHelp, EveryTopicTheProgramsNameIsFound) {
       const auto ext = entry.path().extension();
       if (ext != ".cpp" && ext != ".h") continue;
       std::ifstream in(entry.path());
-      for (std::string line; std::getline(in, line);) {
-        std::string lower = line;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("topic") == std::string::npos) continue;
+      for (std::string line; std::getline(in, line);)
         for (std::sregex_iterator m(line.begin(), line.end(), literal), end; m != end; ++m)
-          if ((*m)[1].length() > 0 && (*m)[1].str().find('\\') == std::string::npos)
-            keys.insert((*m)[1].str());
-      }
+          if ((*m)[1].length() > 0) scanned.insert((*m)[1].str());
     }
   }
+  // The help windows' own topics are among them: the scan sees the sources.
+  EXPECT_TRUE(scanned.count("Окно справки") && scanned.count("Окно ключей"));
+  keys.insert(scanned.begin(), scanned.end());
   for (const std::string& key : keys)
     EXPECT_GE(helpfile_find_topic(help_, cp866::from_utf8(key)), 0) << "topic \"" << key << "\"";
 }

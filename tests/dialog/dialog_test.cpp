@@ -1,0 +1,116 @@
+// The dialog program run headless from key scripts: a confirmation, help over the box, the
+// message after it, and the end of the program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DemoRun {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  std::string out;
+  int dumps() const { return static_cast<int>(lines.size() / 51); }
+  // The text of dump n (0-based), rows joined with newlines.
+  std::string screen(int n) const {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += lines.at(static_cast<std::size_t>(n * 51 + r)) + "\n";
+    return s;
+  }
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+DemoRun run_dialog(const std::string& name, const std::string& script) {
+  const std::string dir = ::testing::TempDir();
+  const std::string keys = dir + name + ".keys", dump = dir + name + ".dump",
+                    out = dir + name + ".out";
+  std::ofstream(keys, std::ios::binary) << script;
+  std::remove(dump.c_str());
+  // The help files are found beside the suite's programs, along PATH.
+  const std::string cmd = "cd '" + dir + "' && env PATH=" ZEP_BIN_DIR ":/usr/bin:/bin " +
+                          "ZEP_SCREEN=headless ZEP_KEYS='" + keys + "' ZEP_DUMP='" + dump + "' " +
+                          DIALOG_DEMO " </dev/null >'" + out + "' 2>/dev/null";
+  const int status = std::system(cmd.c_str());
+  DemoRun r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream d(slurp(dump));
+  for (std::string line; std::getline(d, line);) r.lines.push_back(line);
+  r.out = slurp(out);
+  return r;
+}
+
+bool has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+TEST(DialogRun, ConfirmHelpAndMessage) {
+  const DemoRun r = run_dialog("confirm",
+                           "text A.TXT\n"
+                           "key Tab\n"
+                           "key Enter\n"  // " ~Копирование": the confirmation
+                           "key Esc\n"    // does nothing in a box
+                           "dump\n"
+                           "key F1\n"     // help on the box
+                           "dump\n"
+                           "key Esc\n"    // back to the box
+                           "dump\n"
+                           "key Enter\n"  // " ~Да  "
+                           "dump\n"
+                           "key Enter\n"  // " ~Выход " of the message
+                           "key Tab\n"
+                           "key Enter\n");  // the dialog's " ~Выход      "
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.dumps(), 5);
+  EXPECT_TRUE(has(r.screen(0), "Копировать файл: A.TXT")) << r.screen(0);
+  EXPECT_TRUE(has(r.screen(0), " Да   ")) << r.screen(0);
+  EXPECT_TRUE(has(r.screen(1), "═ Справка ═")) << r.screen(1);
+  EXPECT_TRUE(has(r.screen(1), "Окно подтверждения задает вопрос:")) << r.screen(1);
+  EXPECT_FALSE(has(r.screen(2), "Справка ═")) << r.screen(2);
+  EXPECT_EQ(r.screen(2), r.screen(0));  // the help window put the box back as it was
+  EXPECT_TRUE(has(r.screen(3), "Файл скопирован")) << r.screen(3);
+  EXPECT_FALSE(has(r.screen(4), "Копировать")) << r.screen(4);  // the screen after the end
+  EXPECT_EQ(r.out, "\tКонец\n");
+}
+
+TEST(DialogRun, KeysWindowOpensTheChosenTopic) {
+  const DemoRun r = run_dialog("keys",
+                           "key F1\n"     // the dialog's topic
+                           "dump\n"
+                           "key Tab\n"    // " ~Ключи "
+                           "key Enter\n"
+                           "dump\n"
+                           "key Down\n"   // the second topic
+                           "key Enter\n"
+                           "dump\n"
+                           "key Esc\nkey Esc\nkey Esc\n"
+                           "dump\n"
+                           "key Esc\n");
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_GE(r.dumps(), 4);
+  EXPECT_TRUE(has(r.screen(0), "Копирование файлов с ленты на диск ПЭВМ.")) << r.screen(0);
+  EXPECT_TRUE(has(r.screen(1), "═ Ключи ═")) << r.screen(1);
+  EXPECT_TRUE(has(r.screen(1), "Окно сообщения")) << r.screen(1);
+  EXPECT_TRUE(has(r.screen(2), "Окно ключей - оглавление справки")) << r.screen(2);
+  EXPECT_TRUE(has(r.screen(3), "Копировать с МЛ")) << r.screen(3);
+  EXPECT_FALSE(has(r.screen(3), "Справка ═")) << r.screen(3);
+}
+
+TEST(DialogRun, MissingHelpFilesEndTheProgram) {
+  const std::string dir = ::testing::TempDir();
+  const std::string cmd = "cd '" + dir + "' && env PATH=/nonexistent ZEP_SCREEN=headless " +
+                          std::string(DIALOG_DEMO) + " </dev/null >'" + dir + "nohelp.out' 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 255);
+  EXPECT_EQ(slurp(dir + "nohelp.out"), "\tОшибка открытия файла справки\n");
+}
+
+}  // namespace
