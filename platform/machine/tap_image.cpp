@@ -84,7 +84,11 @@ TapeStatus TapImage::open(const std::string& path) {
   path_ = path;
   error_.clear();
   read_only_ = false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // a file without write permission is a write-protected tape, for root too
+  struct stat mode {};
+  const bool no_write_bits = ::stat(path.c_str(), &mode) == 0 && !(mode.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+  int fd = no_write_bits ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (no_write_bits) errno = EACCES;
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     read_only_ = fd >= 0;

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include "machine_fixture.h"
 
 namespace {
@@ -295,7 +293,6 @@ TEST_F(Controller, ReadOnlyImageIsWriteProtected) {
   record(image, counting(4));
   write_file(path_, image);
   std::filesystem::permissions(path_, std::filesystem::perms::owner_read);
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   boot();
   EXPECT_TRUE(pc::inb(port::rs) & 0x04);
   EXPECT_EQ(write(counting(4)).rosh, 0x80);
@@ -406,6 +403,78 @@ TEST_F(Controller, TraceRecordsEveryCommand) {
   EXPECT_NE(s.find("cmd=02 write rsz="), std::string::npos);
   EXPECT_NE(s.find("cmd=0D space-back rsz=FF"), std::string::npos);
   EXPECT_NE(s.find("pos=1@18 -> 0@0"), std::string::npos);
+}
+
+// A tape made elsewhere (odd lengths, the unpadded variant, erase gaps, an end-of-medium marker)
+// copied object by object through the registers comes out as the standard image of the same tape.
+TEST_F(Controller, CopyingATapeThroughTheRegisters) {
+  Bytes source;
+  record(source, counting(3));
+  record(source, counting(5), false);
+  put32(source, pc::MTR_GAP);
+  record(source, counting(1, 0x90));
+  mark(source);
+  record(source, counting(600, 1));
+  mark(source);
+  put32(source, pc::MTR_EOM);
+  boot(&source);
+  std::vector<Bytes> objects;  // an empty one for a tape mark
+  for (;;) {
+    Bytes data;
+    const Result r = read(data, 4096);
+    if (r.rosh == 0x01) break;  // past the recorded data
+    ASSERT_TRUE(r.rosh == 0 || r.rosh == 0x04) << int(r.rosh);
+    objects.push_back(r.rosh == 0x04 ? Bytes{} : data);
+  }
+  ASSERT_EQ(objects.size(), 6u);
+  path_ = dir_.file("copy.tap");
+  boot();
+  for (const Bytes& o : objects) {
+    if (o.empty()) EXPECT_EQ(command(kMark).rosh, 0x04);
+    else EXPECT_EQ(write(o).rosh, 0);
+  }
+  Bytes expected;
+  record(expected, counting(3));
+  record(expected, counting(5));
+  record(expected, counting(1, 0x90));
+  mark(expected);
+  record(expected, counting(600, 1));
+  mark(expected);
+  EXPECT_EQ(read_file(path_), expected);
+}
+
+// The directory at the load point is rewritten in place and the files behind it stay.
+TEST_F(Controller, RewritingFromTheLoadPointKeepsWhatFollows) {
+  Bytes image;
+  record(image, filled(512, 0x11));
+  record(image, filled(512, 0x22));
+  mark(image);
+  record(image, filled(100, 0x33));
+  boot(&image);
+  EXPECT_EQ(write(filled(512, 0xAA)).rosh, 0);
+  EXPECT_EQ(write(filled(512, 0xBB)).rosh, 0);
+  Bytes expected;
+  record(expected, filled(512, 0xAA));
+  record(expected, filled(512, 0xBB));
+  mark(expected);
+  record(expected, filled(100, 0x33));
+  EXPECT_EQ(read_file(path_), expected);
+}
+
+TEST_F(Controller, WriteFaultsReportAndStillWrite) {
+  pc::MachineConfig config;
+  config.fault_script = "write times=2 crc; mark parity";
+  boot(nullptr, config);
+  EXPECT_EQ(write(counting(4)).rosh, 0x20);
+  EXPECT_EQ(position().index, 1u);
+  EXPECT_EQ(space(kBack, 1).rosh, 0);
+  EXPECT_EQ(write(counting(4)).rosh, 0x20);  // after a space back: a longer gap in front
+  EXPECT_EQ(write(counting(4)).rosh, 0x00);
+  EXPECT_EQ(command(kMark).rosh, 0x44);
+  const auto& objects = machine().drive().image().objects();
+  ASSERT_EQ(objects.size(), 4u);
+  EXPECT_EQ(objects[0].kind, pc::ObjectKind::gap);
+  EXPECT_EQ(objects[3].kind, pc::ObjectKind::tape_mark);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "platform/machine/tap_image.h"
 
-#include <unistd.h>
-
 #include "machine_fixture.h"
 
 namespace {
@@ -203,11 +201,9 @@ TEST(TapImage, ReadOnlyFileIsWriteProtectedAndALockedOneUnavailable) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_read);
   TapImage image;
   ASSERT_EQ(image.open(path), TapeStatus::ok);
-  if (::geteuid() != 0) {  // root may write anyway
-    EXPECT_TRUE(image.read_only());
-    EXPECT_EQ(image.write_record(counting(4)), TapeStatus::write_protected);
-    EXPECT_EQ(read_file(path), file);
-  }
+  EXPECT_TRUE(image.read_only());
+  EXPECT_EQ(image.write_record(counting(4)), TapeStatus::write_protected);
+  EXPECT_EQ(read_file(path), file);
 }
 
 }  // namespace
