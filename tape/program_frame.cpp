@@ -7,6 +7,7 @@
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/heap.h"
+#include "platform/input/keyboard.h"
 #include "platform/machine/machine.h"
 #include "toolkit/help_file.h"
 
@@ -18,9 +19,13 @@ void hide_cursor() { conio::setcursortype(conio::CursorShape::hidden); }
 
 int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int argc,
                       char** argv) {
-  // The console's own state is made first, so that it does not count as the program's memory.
+  // The free-memory figures compare what the program holds: the platform's own state (console,
+  // screen buffer, key source) and what the run-time library keeps after its first file
+  // (the help file) are made before the figure is noted and are not counted; the help file
+  // itself is counted as open in both figures.
   conio::backend();
-  const std::uint64_t heap_at_start = dos::heap_in_use();
+  conio::read_cell(1, 1);
+  bios::shift_flags();
 
   if (profile.hide_cursor_first) hide_cursor();
   HelpFile help;
@@ -31,12 +36,10 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
   }
   if (!profile.hide_cursor_first) hide_cursor();
 
-  // The full screen comes up here rather than in the first box; what the terminal library
-  // keeps of it until the process ends is left out of the free-memory comparison.
-  const std::uint64_t before_screen = dos::heap_in_use();
+  // The full screen comes up here rather than in the first box, before the figure is noted:
+  // what the terminal library keeps of it until the process ends is not the program's.
   conio::refresh();
-  const std::uint64_t after_screen = dos::heap_in_use();
-  const std::uint64_t console_bytes = after_screen > before_screen ? after_screen - before_screen : 0;
+  const std::uint64_t heap_at_start = dos::heap_in_use();
 
   const auto box = [&](const char* text) {
     if (hooks.error_box) hooks.error_box(text);
@@ -46,13 +49,15 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
   std::optional<pc::MachineScope> machine;
   const auto exit_routine = [&](int code) {
     if (hooks.release) hooks.release();
-    helpfile_close(help);
     if (machine) {
       mt_close(drive);  // does nothing when the driver was not opened
       machine.reset();
     }
+    // Noted with the help file still open, as at start.
+    const std::uint64_t heap_at_exit = dos::heap_in_use();
+    helpfile_close(help);
     const std::string lines = frame_heap_lines(profile.check_heap, profile.report_free_memory,
-                                               heap_at_start, dos::heap_in_use() - console_bytes);
+                                               heap_at_start, heap_at_exit);
     if (!lines.empty()) conio::print_line(lines);  // shown once the full screen is left
     return code;
   };

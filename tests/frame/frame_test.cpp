@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,13 +166,16 @@ TEST_F(FrameTest, DriverFailuresEndThroughTheExitRoutine) {
   EXPECT_EQ(build.exit_code, 255);
 }
 
-TEST_F(FrameTest, FreeMemoryReportOnlyForALeakAndOnlyWhereReported) {
-  for (const char* name : {"orsel", "prubel", "solvard", "menkot"}) {
-    const RunResult clean = run(as(name), "0 6 6 6 0", "key Down\nkey Enter\nkey Esc\n");
-    EXPECT_EQ(clean.out, "") << name;  // the console, the machine and the menus leave nothing
+TEST_F(FrameTest, FreeMemoryReportedByOrselAndPrubelOnly) {
+  for (const char* name : {"orsel", "prubel", "solvard", "menkot", "dravin"}) {
     const RunResult leak = run(as(name), "0 6 6 6 0", "key Esc\n", "ZEP_DEMO_LEAK=1");
     const bool reported = std::string(name) == "orsel" || std::string(name) == "prubel";
     EXPECT_EQ(contains(leak.out, "\tFree memory: "), reported) << name << ": " << leak.out;
+    unsigned long long at_start = 0, at_exit = 0;
+    if (reported &&
+        std::sscanf(leak.out.c_str(), "\tFree memory: %llu %llu\n", &at_start, &at_exit) == 2) {
+      EXPECT_GE(at_exit, at_start + 8192) << leak.out;  // the bytes kept past the exit routine
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 // name it is started under (orsel, solvard, tivra, hesko, menkot, dravin, prubel; solvard for
 // any other name). Its main menu rewinds the tape, lists the PC directory and ends.
 //
-// For the tests: ZEP_DEMO_NO_MEMORY=1 makes the allocation fail, ZEP_DEMO_LEAK=1 keeps 100 bytes
+// For the tests: ZEP_DEMO_NO_MEMORY=1 makes the allocation fail, ZEP_DEMO_LEAK=1 keeps 8 KiB
 // past the exit routine, ZEP_DEMO_BUILD_FAILS=1 makes the tool objects fail.
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +112,9 @@ void run_menu(TapeDrive& drive) {
 
 }  // namespace
 
+// Outside the namespace, so that the compiler cannot drop the allocation.
+char* g_kept = nullptr;
+
 int main(int argc, char** argv) {
   Program program;
   g_program = &program;
@@ -133,9 +136,8 @@ int main(int argc, char** argv) {
     program.files.reset();
     program.buffer.reset();
     if (env_on("ZEP_DEMO_LEAK")) {
-      static char* kept = nullptr;
-      kept = new char[100];
-      std::memset(kept, 1, 100);
+      g_kept = new char[8192];
+      std::memset(g_kept, 1, 8192);
     }
   };
   return program_frame_run(profile_for(argc > 0 ? argv[0] : ""), hooks, argc, argv);
