@@ -8,14 +8,29 @@
 #include "platform/console/cp866.h"
 #include "platform/dos/heap.h"
 #include "platform/input/keyboard.h"
+#include "platform/dos/tape_name.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_model.h"
+#include "toolkit/boxes.h"
 #include "toolkit/help_file.h"
+#include "toolkit/window_stack.h"
 
 namespace {
 
 void hide_cursor() { conio::setcursortype(conio::CursorShape::hidden); }
 
 }  // namespace
+
+void frame_menu_loop(Window* main_menu) {
+  WindowStack& stack = window_stack();
+  if (winstack_exec(stack, main_menu) != 0) return;  // the stack has deleted the menu
+  EventSource& source = box_event_source();
+  Event ev;
+  do {
+    event_wait(source, ev);
+  } while (winstack_dispatch(stack, ev) == 0);
+  winstack_close_all(stack);
+}
 
 int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int argc,
                       char** argv) {
@@ -49,8 +64,13 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
   std::optional<pc::MachineScope> machine;
   const auto exit_routine = [&](int code) {
     if (hooks.release) hooks.release();
+    std::string machine_note;
     if (machine) {
       mt_close(drive);  // does nothing when the driver was not opened
+      // What the emulated machine could not set up (an unreadable tape image, a bad fault
+      // rule) goes to the console with the other exit lines.
+      if (const pc::Machine* m = pc::current_machine(); m != nullptr && !m->setup_error().empty())
+        machine_note = "\t" + dos::linux_name_to_cp866(m->setup_error()) + "\n";
       machine.reset();
     }
     // Noted with the help file still open, as at start.
@@ -58,6 +78,7 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
     helpfile_close(help);
     const std::string lines = frame_heap_lines(profile.check_heap, profile.report_free_memory,
                                                heap_at_start, heap_at_exit);
+    if (!machine_note.empty()) conio::print_line(machine_note);
     if (!lines.empty()) conio::print_line(lines);  // shown once the full screen is left
     return code;
   };

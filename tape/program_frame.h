@@ -7,7 +7,7 @@
 //     FrameHooks hooks;
 //     hooks.error_box = [](const char* text) { error_message(" Старт "_cp, text); };
 //     hooks.allocate = [] { return allocate_buffers(); };
-//     hooks.run_menu = [](TapeDrive& drive) { run_main_menu(drive); };
+//     hooks.run_menu = [](TapeDrive& drive) { frame_menu_loop(make_main_menu(drive)); };
 //     hooks.release = [] { free_buffers(); };
 //     return program_frame_run(kFrameSolvard, hooks, argc, argv);
 //   }
@@ -98,6 +98,14 @@ struct FrameHooks {
   // routine, also when allocate was never called.
   std::function<void()> release;
 };
+
+class Window;
+
+// The main loop for run_menu: pushes the menu on the program's window stack and hands it every
+// event until the stack is empty (or a handler asks the loop to end), then closes what is left.
+// The events come from the boxes' source (box_event_source), so menu and boxes share one
+// keyboard.
+void frame_menu_loop(Window* main_menu);
 
 // Runs the program; returns its exit code.
 int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int argc,

@@ -105,7 +105,7 @@ TEST_F(FrameTest, CommandLine) {
       {"", kBadCount, 255},
   };
   for (const Case& c : cases) {
-    const RunResult r = run(as("solvard"), c.words, "dump\nkey Esc\n");
+    const RunResult r = run(as("solvard"), c.words, "dump\nkey Enter\nkey Esc\n");
     EXPECT_EQ(r.exit_code, c.code) << c.words << "\n" << r.out;
     EXPECT_TRUE(contains(r.dump, c.shown)) << c.words << "\n" << r.dump;
     // A refused command line never reaches the controller.

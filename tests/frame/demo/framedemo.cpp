@@ -13,13 +13,11 @@
 #include "lador/pc_file_list.h"
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
-#include "platform/input/keyboard.h"
 #include "platform/machine/machine.h"
 #include "tape/program_frame.h"
-#include "toolkit/event.h"
+#include "toolkit/boxes.h"
 #include "toolkit/menu.h"
 #include "toolkit/screen.h"
-#include "toolkit/window_stack.h"
 
 namespace {
 
@@ -45,23 +43,10 @@ const FrameProfile& profile_for(std::string_view argv0) {
   return kFrameSolvard;
 }
 
-// The error routine: the text alone, centred in a framed box on row 12, until Enter or Esc.
+// The error routine: the text alone in a message box.
 void error_box(const char* text) {
-  const int width = static_cast<int>(std::strlen(text)) + 4;
-  const int left = 40 - width / 2, right = left + width - 1;
-  unsigned char saved[80 * 5 * 2];
-  conio::gettext(left, 10, right, 14, saved);
-  fill_rect(left, 10, right, 14, ' ', 0x4F);
-  for (int c = left; c <= right; ++c) {
-    put_cell(c, 10, 0xCD, 0x4F);
-    put_cell(c, 14, 0xCD, 0x4F);
-  }
-  put_hot_text_abs(left + 2, 12, text, 0x4F, 0x4F);
-  for (;;) {
-    const std::uint16_t key = bios::key_read();
-    if ((key & 0xFF) == 0x0D || (key & 0xFF) == 0x1B) break;
-  }
-  conio::puttext(left, 10, right, 14, saved);
+  msgbox_show(msgbox_new(title_init(text, 0x4F, 0x4F), FRAME_DOUBLE, 0x4F, 0x4F, 0x2F, 0x20, 0x2E,
+                         0x2E, nullptr));
 }
 
 struct Program {
@@ -99,15 +84,7 @@ void run_menu(TapeDrive& drive) {
   items.push_back({" ~Выход "_cp, stop_cb, false});
   Menu* menu = menu_init(title_init(" Проба "_cp, 0x1E, 0x1F), 30, 8, 0x2F, 0x1F, 0x2E, 0x1E,
                          FRAME_DOUBLE, std::move(items), false, nullptr);
-  Keyboard keyboard;
-  Mouse mouse;
-  EventSource source{&keyboard, &mouse};
-  WindowStack& stack = window_stack();
-  winstack_exec(stack, menu);
-  Event ev;
-  do event_wait(source, ev);
-  while (!winstack_dispatch(stack, ev));
-  winstack_close_all(stack);
+  frame_menu_loop(menu);
 }
 
 }  // namespace
