@@ -167,6 +167,9 @@ TEST_F(FrameTest, DriverFailuresEndThroughTheExitRoutine) {
 }
 
 TEST_F(FrameTest, FreeMemoryReportedByOrselAndPrubelOnly) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator gives no heap figures";
+#endif
   for (const char* name : {"orsel", "prubel", "solvard", "menkot", "dravin"}) {
     const RunResult leak = run(as(name), "0 6 6 6 0", "key Esc\n", "ZEP_DEMO_LEAK=1");
     const bool reported = std::string(name) == "orsel" || std::string(name) == "prubel";
