@@ -1,9 +1,9 @@
 // lorvan: moves raw tape records between the tape and disk files.
-//   lorvan R [image [limit]]   tape to image file ("mt_image.mt")
-//   lorvan W [image]           image file to tape
-//   lorvan C [skip [count]]    tape files to "mtcopy.<n>"
-//   lorvan A [x [limit]]       list the records
-//   lorvan S type wr rr gap or store the drive settings in the executable
+//   lorvan R [image [limit]]         tape to image file ("mt_image.mt")
+//   lorvan W [image]                 image file to tape
+//   lorvan C [skip [count]]          tape files to "mtcopy.<n>"
+//   lorvan A [name [limit]]          list the records
+//   lorvan S type wr rd gap other    store the drive settings in the executable
 #include <signal.h>
 
 #include <cctype>
