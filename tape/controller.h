@@ -106,8 +106,9 @@ Outcome decode_controller(int command);
 
 // The interface probe: 0xFF and 0x00 written to РСЗ must read back unchanged.
 bool probe_interface();
-// Resets the controller, saves vector 0Dh and points it at `handler`, saves the 8259 mask and
-// enables line 5. A second hook while hooked only resets: the saved vector stays the original.
+// Resets the controller and lets the reset finish (a command written while it runs would be
+// refused), saves vector 0Dh and points it at `handler`, saves the 8259 mask and enables line 5.
+// A second hook while hooked keeps the saved vector and mask: close gives back the original.
 void hook_interrupt(pc::Handler handler);
 bool interrupt_hooked();
 // Resets the controller and waits (at most timeout_ms) for controller ready with interrupts
