@@ -134,8 +134,15 @@ void pc_list_sort(PcFileList& list) {
 }
 
 int pc_list_chdir(PcFileList& list, std::string_view path) {
-  // The text comes from an input line in CP866; the file system names are UTF-8.
-  switch (dos::chdir(cp866::to_utf8(path))) {
+  // The text is CP866 as shown (pc_list_dir); the file system names are UTF-8. A path saved
+  // from the system (getcwd) is tried as it stands when its CP866 reading does not exist.
+  const std::string as_shown = cp866::to_utf8(path);
+  dos::ChdirResult result = dos::chdir(as_shown);
+  if (result != dos::ChdirResult::ok && as_shown != path) {
+    const dos::ChdirResult raw = dos::chdir(std::string(path));
+    if (raw == dos::ChdirResult::ok) result = raw;
+  }
+  switch (result) {
     case dos::ChdirResult::ok:
       break;
     case dos::ChdirResult::not_ready:

@@ -86,7 +86,9 @@ void pc_list_swap(PcFileList& list, int j);
 int pc_name_cmp_ext(std::string_view a, std::string_view b);
 int pc_name_cmp_base(std::string_view a, std::string_view b);
 
-// Changes the current directory to `path` (CP866 text as typed) and rebuilds the list:
+// Changes the current directory to `path` and rebuilds the list. The path is CP866 text as
+// typed or as pc_list_dir shows it (a Cyrillic directory name comes back to its UTF-8 name); a
+// path saved from dos::getcwd is taken as it stands. Result:
 // PC_LIST_OK, PC_LIST_BAD_DIR or PC_LIST_NOT_READY; on failure the list and the directory text
 // stay as they were.
 int pc_list_chdir(PcFileList& list, std::string_view path);

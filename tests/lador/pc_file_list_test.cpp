@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos/directory.h"
+#include "platform/dos/tape_name.h"
 #include "tests/dos/temp_dir.h"
 
 namespace {
@@ -172,6 +173,31 @@ TEST(PcFileList, ChangeOfDirectory) {
   EXPECT_EQ(pc_list_chdir(*list, "work"), PC_LIST_BAD_DIR);  // no work/work
   EXPECT_EQ(pc_list_chdir(*list, ".."), PC_LIST_OK);
   EXPECT_EQ(pc_list_path(*list, 0), top + "/TOP.TXT");
+}
+
+TEST(PcFileList, CyrillicDirectoryShownInCp866AndFoundAgain) {
+  KeepCwd keep;
+  TempDir dir;
+  const std::string utf8 = "Документы";
+  ASSERT_EQ(::mkdir((dir / utf8).c_str(), 0755), 0);
+  dir.write(utf8 + "/Отчёт.txt", "");
+  const std::string top = std::filesystem::canonical(dir.path()).string();
+  ASSERT_EQ(::chdir((top + "/" + utf8).c_str()), 0);
+  auto list = pc_list_new("*");
+  ASSERT_EQ(pc_list_init(*list), PC_LIST_OK);
+  const std::string shown = pc_list_dir(*list);
+  EXPECT_EQ(shown, dos::linux_name_to_cp866(top) + "/\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB");
+  EXPECT_STREQ(pc_list_shown(*list)[0], "\x8E\xE2\xE7\xF1\xE2.txt");
+  EXPECT_EQ(pc_list_names(*list)[0], std::string("Отчёт.txt"));
+
+  // Back to it by the text shown, and by the path the system gives.
+  ASSERT_EQ(pc_list_chdir(*list, ".."), PC_LIST_OK);
+  ASSERT_EQ(pc_list_chdir(*list, shown), PC_LIST_OK);
+  EXPECT_EQ(dos::getcwd(), top + "/" + utf8);
+  ASSERT_EQ(pc_list_chdir(*list, ".."), PC_LIST_OK);
+  ASSERT_EQ(pc_list_chdir(*list, top + "/" + utf8), PC_LIST_OK);
+  EXPECT_EQ(dos::getcwd(), top + "/" + utf8);
+  EXPECT_EQ(pc_list_count(*list), 1);
 }
 
 }  // namespace
