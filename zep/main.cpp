@@ -1,0 +1,3 @@
+#include "zep/shell.h"
+
+int main() { return zep_main(); }
