@@ -208,6 +208,8 @@ TEST_F(ListTest, SidewaysPastShortLines) {
   lines = {"ab", std::string(100, 'x') + "end"};
   ptrs = {lines[0].c_str(), lines[1].c_str()};
   list->texts = ptrs.data();
+  marks.assign(2, 1);
+  list->marks = marks.data();
   count = 2;
   list->draw();
   for (int i = 0; i < 5; ++i) send(kRight);
