@@ -7,8 +7,8 @@
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/heap.h"
-#include "platform/input/keyboard.h"
 #include "platform/dos/tape_name.h"
+#include "platform/input/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_model.h"
 #include "toolkit/boxes.h"
@@ -34,10 +34,10 @@ void frame_menu_loop(Window* main_menu) {
 
 int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int argc,
                       char** argv) {
-  // The free-memory figures compare what the program holds: the platform's own state (console,
-  // screen buffer, key source) and what the run-time library keeps after its first file
-  // (the help file) are made before the figure is noted and are not counted; the help file
-  // itself is counted as open in both figures.
+  // The free-memory figures compare what the program holds. The platform's own state (console,
+  // screen buffer, key source, the full screen) and what the run-time library keeps after its
+  // first file is opened are made before the figure is noted; the help file counts as open in
+  // both figures.
   conio::backend();
   conio::read_cell(1, 1);
   bios::shift_flags();

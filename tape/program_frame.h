@@ -25,10 +25,16 @@
 //   8. build (optional): negative ends through the exit routine with 255;
 //   9. run_menu: the main menu on the window stack until the stack is empty;
 //  10. exit routine with the profile's normal code.
-// The exit routine: release, close the help file, mt_close (nothing when not open), drop the
-// emulated machine, then the console checks ("\tHeap corrupt\n", "\tFree memory: A B\n"),
-// printed once the full screen has been left. Every way out returns through main, so the
-// console's exit handler puts the terminal back on every path.
+// The exit routine: release, mt_close (nothing when not open), drop the emulated machine, close
+// the help file, then the console lines: what the machine could not set up (an unreadable tape
+// image, a bad fault rule) and the checks ("\tHeap corrupt\n", "\tFree memory: A B\n"), printed
+// once the full screen has been left. Every way out returns through main, so the console's exit
+// handler puts the terminal back on every path.
+//
+// The free-memory figures are the allocator's bytes in use (dos::heap_in_use), noted once the
+// platform, the help file and the full screen are up, and at exit before the help file is
+// closed. State that the platform or the toolkit makes on first use (the first box, the first
+// machine) and the allocator's own caches show in them as a small difference.
 //
 // The emulated machine (pc::MachineScope, settings from the environment) is made after the
 // command line has been accepted and lives until the exit routine: hooks may allocate DMA
