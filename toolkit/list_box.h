@@ -5,7 +5,9 @@
 // click toggle marks. The list and its two bars are children of one unframed window: every move
 // goes to that owner, which passes it to all its children, so the list and the bars agree.
 // The caller may change its strings and count between openings; the list keeps its positions
-// within the count it finds at each use.
+// within the count it finds at each use (and redraws when the count changed). A caller that
+// rebuilds its tables sets `texts` and `marks` again and draws the owner window, which puts the
+// list and both bars back at the start.
 //
 // Keys are tested on the key byte whatever the event type, so the capital letters G H I K M O P
 // Q R typed as characters act like Home, Up, PgUp, Left, Right, End, Down, PgDn and Ins.
