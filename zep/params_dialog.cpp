@@ -33,11 +33,11 @@ Button* button(const char* text, int col, Callback cb) {
 
 }  // namespace
 
-Window* zep_params_dialog_new(ZepSettings& s) {
+Window* zep_params_dialog_new() {
+  ZepSettings& s = zep_settings();
   auto* w = new Window(nullptr, title_init(" Установка параметров "_cpv, kTitle, kTitle), 15, 7,
                        65, 17, kDialog, ' ', FRAME_DOUBLE, kFrame, false,
                        "Установка параметров"_cp);
-  ZepSettings* settings = &s;
   window_add(*w, label(" ~Тип НМЛ "_cp, 4, 2), label(" ~Попыток записи "_cp, 22, 2),
              label(" ~Попыток чтения "_cp, 22, 4), label(" ~Попыток операции "_cp, 22, 6),
              new RadioGroup(4, 3, kChoiceHi, kChoice, kChoiceHot, kChoiceHot, kDriveTypes, 4,
@@ -47,17 +47,19 @@ Window* zep_params_dialog_new(ZepSettings& s) {
              retries_line(s.op_retries_text, sizeof s.op_retries_text, 6),
              new CheckGroup(18, 8, kChoiceHi, kChoice, kChoiceHot, kChoiceHot, kGapBox, 1,
                             &s.gap_box),
-             button(" ~Сохранить "_cp, 4,
-                    [settings](ClientData*, Event&) { zep_config_save(*settings, error_box); }),
-             button(" ~По умолчанию "_cp, 20,
-                    [settings](ClientData* b, Event& ev) {
-                      zep_config_defaults(*settings);
-                      stop_owner_cb(b, ev);
-                    }),
+             button(" ~Сохранить "_cp, 4, zep_save_cb),
+             button(" ~По умолчанию "_cp, 20, zep_defaults_cb),
              button(" ~Выход   "_cp, 39, stop_owner_cb));
   return w;
 }
 
+void zep_save_cb(ClientData*, Event&) { zep_config_save(zep_settings(), error_box); }
+
+void zep_defaults_cb(ClientData* button, Event& ev) {
+  zep_config_defaults(zep_settings());
+  stop_owner_cb(button, ev);
+}
+
 void zep_params_dialog(ClientData*, Event&) {
-  winstack_exec(window_stack(), zep_params_dialog_new(zep_settings()));
+  winstack_exec(window_stack(), zep_params_dialog_new());
 }

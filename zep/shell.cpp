@@ -90,6 +90,22 @@ void zep_run_program(const char* name) {
     error_box(" Ошибка выполнения "_cp, text);
 }
 
+namespace {
+
+// The submenus, while the menus exist.
+Menu* g_lador = nullptr;
+Menu* g_vms = nullptr;
+
+}  // namespace
+
+void zep_menu_lador(ClientData*, Event&) {
+  if (g_lador != nullptr) winstack_exec(window_stack(), g_lador);
+}
+
+void zep_menu_vms(ClientData*, Event&) {
+  if (g_vms != nullptr) winstack_exec(window_stack(), g_vms);
+}
+
 ZepMenus::ZepMenus() {
   lador = new Menu(title_init(" Ладор "_cpv, kMenuHot, kMenu), 7, 6, kMenuHi, kMenu, kMenuHiHot,
                    kMenuHot, FRAME_SINGLE,
@@ -106,14 +122,12 @@ ZepMenus::ZepMenus() {
                   {"   ~Выход            "_cp, stop_cb, false}},
                  false, topic_shell());
   vms->kept = true;
-  Menu* l = lador;
-  Menu* v = vms;
+  g_lador = lador;
+  g_vms = vms;
   main = new Menu(nullptr, 4, 3, kMenuHi, kMenu, kMenuHiHot, kMenuHot, FRAME_SINGLE,
                   {{"   ~Параметры        "_cp, zep_params_dialog, true},
-                   {"   ~Ладор            "_cp,
-                    [l](ClientData*, Event&) { winstack_exec(window_stack(), l); }, false},
-                   {"   ~Vms              "_cp,
-                    [v](ClientData*, Event&) { winstack_exec(window_stack(), v); }, false},
+                   {"   ~Ладор            "_cp, zep_menu_lador, false},
+                   {"   ~Vms              "_cp, zep_menu_vms, false},
                    {"   ~EC ЭВМ           "_cp, launcher("esvar"), false},
                    {"   ~Dos-11           "_cp, launcher("hesko"), false},
                    {"   ~Rt-11            "_cp, launcher("tivra"), true},
@@ -122,6 +136,7 @@ ZepMenus::ZepMenus() {
 }
 
 ZepMenus::~ZepMenus() {
+  g_lador = g_vms = nullptr;
   delete lador;
   delete vms;
 }

@@ -18,10 +18,21 @@ const char* zep_launch_message(dos::ExecResult::Status status);
 // child's exit code is ignored.
 void zep_run_program(const char* name);
 
-// The settings dialog " Установка параметров " over the settings (the main menu's first item
-// pushes it on the window stack).
-Window* zep_params_dialog_new(ZepSettings& s);
+// The settings dialog " Установка параметров " over the program's settings (the main menu's
+// first item pushes it on the window stack).
+Window* zep_params_dialog_new();
 void zep_params_dialog(ClientData* menu, Event& ev);
+
+// Main menu items: push the Ладор or the VMS submenu.
+void zep_menu_lador(ClientData* menu, Event& ev);
+void zep_menu_vms(ClientData* menu, Event& ev);
+
+// The settings dialog's " Сохранить ": writes zep.cnf (a message when that fails); the dialog
+// stays.
+void zep_save_cb(ClientData* button, Event& ev);
+// The settings dialog's " По умолчанию ": the defaults in memory, then the dialog closes;
+// nothing is written.
+void zep_defaults_cb(ClientData* button, Event& ev);
 
 // The menus: the main menu (its " Выход " ends it) and the two submenus (kept: built once,
 // pushed by the main menu's items, closed by their own " Выход ").

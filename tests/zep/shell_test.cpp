@@ -162,6 +162,15 @@ TEST_F(ZepShell, WithoutTheHelpFileItEndsAtOnce) {
   EXPECT_TRUE(r.screens.empty());
 }
 
+TEST_F(ZepShell, ClicksChooseItems) {
+  add_program("hesko");
+  // Rows of the main menu: 3 Параметры, 4 a separator, 5-9 Ладор to Rt-11, 10 a separator,
+  // 11 Выход.
+  const ZepRun r = run("click 8 4\nclick 8 8\nclick 8 11\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.started, std::vector<std::string>{"hesko 0 6 6 6 0"});
+}
+
 TEST_F(ZepShell, EscClosesASubmenuAndThenTheShell) {
   const ZepRun r = run("key Down\nkey Down\nkey Enter\nkey Esc\ndump\nkey Esc\n");
   EXPECT_EQ(r.exit_code, 0) << r.out;
