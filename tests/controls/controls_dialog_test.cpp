@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -25,8 +28,23 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
+// A directory of this test process: test runs of other builds may share the temporary folder.
+struct RunDir {
+  std::string path;
+  RunDir() {
+    std::string pattern = ::testing::TempDir() + "ctldemo.XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
+    path = made ? std::string(made) + "/" : ::testing::TempDir();
+  }
+  ~RunDir() { ::rmdir(path.c_str()); }  // only when it is empty
+};
+const std::string& run_dir() {
+  static const RunDir dir;
+  return dir.path;
+}
+
 DialogRun run_dialog(const std::string& name, const std::string& script) {
-  const std::string dir = ::testing::TempDir();
+  const std::string& dir = run_dir();
   const std::string keys = dir + name + ".keys", dump = dir + name + ".dump", out = dir + name + ".out";
   std::ofstream(keys, std::ios::binary) << script;
   std::remove(dump.c_str());
@@ -38,6 +56,7 @@ DialogRun run_dialog(const std::string& name, const std::string& script) {
   std::istringstream d(slurp(dump));
   for (std::string line; std::getline(d, line);) r.dump.push_back(line);
   r.out = slurp(out);
+  for (const std::string* f : {&keys, &dump, &out}) std::remove(f->c_str());
   return r;
 }
 
