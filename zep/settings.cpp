@@ -93,8 +93,8 @@ void zep_settings_set(ZepSettings& s, const DriveValues& v) {
 }
 
 void zep_config_parse(ZepSettings& s, std::string_view contents, const ConfigReport& report) {
-  // The five lines as read; a line that cannot be read sets the defaults, and the lines after
-  // it are still taken (as the original reader went on).
+  // The five lines as read. A line that cannot be read (the file ends before it) shows the
+  // read error and sets the defaults; reading goes on with the next line.
   static constexpr const char* kDefaults[kLines] = {"0", "6", "6", "6", "0"};
   std::string lines[kLines];
   for (int i = 0; i < kLines; ++i) lines[i] = kDefaults[i];
