@@ -122,9 +122,7 @@ class Rig {
     c.fault_script = faults;
     scope_ = std::make_unique<pc::MachineScope>(c);
     buffer_ = std::make_unique<pc::DmaBuffer>(65536);
-    int r = mt_open(drive, 0, 1, 1, 1, 0);
-    if (r != 0 && drive.is_open) r = mt_command(drive, MT_CMD_REWIND, 1);  // TEMP
-    ASSERT_EQ(r, 0);
+    ASSERT_EQ(mt_open(drive, 0, 1, 1, 1, 0), 0);
   }
   // The tape as it is now on the image.
   Tape tape() const { return parse_tap(read_bytes(tap())); }
