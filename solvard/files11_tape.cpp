@@ -117,7 +117,10 @@ Pump pump_fixed(LabeledTape& tape, dos::File& file, RecordStream& s, std::uint64
       if (record_stream_write(s, in.data() + at, kFiles11FixedRecord) < 0) return Pump::stream_failure;
     }
     done += static_cast<std::uint64_t>(n);
-    if (tape.progress) progress_set(*tape.progress, static_cast<std::int64_t>(done / kFiles11FixedRecord));
+    if (tape.progress) {
+      progress_set(*tape.progress,
+                   static_cast<std::int64_t>((done + kFiles11FixedRecord - 1) / kFiles11FixedRecord));
+    }
     if (static_cast<std::size_t>(n) < in.size()) break;
   }
   return Pump::ok;
@@ -278,7 +281,7 @@ std::string shown_tape_text(std::string_view text) {
 
 std::string tape_file_id(std::string_view linux_name) {
   std::string id;
-  for (std::size_t i = 0; i < linux_name.size() && id.size() < 17; ++i) {
+  for (std::size_t i = 0; i < linux_name.size(); ++i) {
     const auto c = static_cast<unsigned char>(linux_name[i]);
     if (c >= 0x80) {
       // One '_' for a whole UTF-8 character.
@@ -293,7 +296,15 @@ std::string tape_file_id(std::string_view linux_name) {
       id += '_';
     }
   }
-  return id;
+  constexpr std::size_t kMax = 17;
+  if (id.size() <= kMax) return id;
+  // Too long: the base gives way so that the extension stays.
+  const std::size_t dot = id.rfind('.');
+  if (dot != std::string::npos && dot > 0 && id.size() - dot <= 4) {
+    const std::string ext = id.substr(dot);
+    return id.substr(0, kMax - ext.size()) + ext;
+  }
+  return id.substr(0, kMax);
 }
 
 char record_format_for_name(const LabeledTape& tape, std::string_view name) {
@@ -619,7 +630,7 @@ int write_file_to_tape(LabeledTape& tape, const std::string& pc_dir, const char*
   const std::string path = pc_dir.empty() ? std::string(name) : pc_dir + "/" + name;
   const std::string shown = dos::linux_name_to_cp866(name);
   const std::string id = tape_file_id(name);
-  const FileFormat f = format_of(record_format_for_name(tape, id));
+  const FileFormat f = format_of(record_format_for_name(tape, name));
 
   dos::File file = dos::open(path, dos::OpenMode::read);
   if (!file.is_open()) {

@@ -14,6 +14,9 @@
 // 512, carriage control 'M'; the last record filled with zeros). HDR1 carries the PC name made a
 // valid ANSI name (tape_file_id), file set "PC", the sequence number on the volume.
 //
+// Texts: templates, names from tape and everything shown are CP866; PC directories and PC file
+// names are Linux paths and names (UTF-8), used whole.
+//
 // Results: 1 (or a count) for success, 0 when nothing was found, -1 for failure; by the time -1
 // comes back the failure has been shown through the program's error routine. Catalogue and copy
 // from tape end with a rewind; copy to tape and initialisation leave it to their dialog.
@@ -102,7 +105,8 @@ int write_file_to_tape(LabeledTape& tape, const std::string& pc_dir, const char*
 // damaged record, shown, with the PC file kept as far as it got); -1 failure.
 int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::string& pc_dir,
                         const std::string& name, Window* progress_window);
-// 'D' when the extension (after the last '.') is one of the text words, any case; else 'F'.
+// 'D' when the extension of the PC name (after the last '.') is one of the text words, any case;
+// else 'F'.
 char record_format_for_name(const LabeledTape& tape, std::string_view name);
 // " Копировать файл: " + name: 0 yes, 1 no.
 int confirm_file_copy(LabeledTape& tape, std::string_view shown_name);
@@ -127,7 +131,8 @@ void split_template(std::string_view tmpl, std::string& base, std::string& ext);
 bool name_matches(std::string_view name, const std::string& tmpl_base, const std::string& tmpl_ext);
 
 // The HDR1 file identifier for a Linux name: ASCII letters upper-cased, digits and . - _ $
-// kept, every other character one '_', at most 17 characters.
+// kept, every other character one '_', at most 17 characters (a longer name keeps an extension
+// of up to three characters and loses the end of its base).
 std::string tape_file_id(std::string_view linux_name);
 // A text from tape made safe to show: bytes below 0x20 and 0x7F become '?'.
 std::string shown_tape_text(std::string_view cp866_text);

@@ -149,9 +149,8 @@ int record_stream_write(RecordStream& s, const std::uint8_t* record, int length)
     std::memset(data(s) + s.position, kFill, static_cast<std::size_t>(s.block_length - s.position));
     if (record_stream_put_block(s) < 0) return -1;
   }
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%04d", length + 4);
-  std::memcpy(data(s) + s.position, digits, 4);
+  std::uint8_t* field = data(s) + s.position;
+  for (int i = 3, n = length + 4; i >= 0; --i, n /= 10) field[i] = static_cast<std::uint8_t>('0' + n % 10);
   if (length > 0) std::memcpy(data(s) + s.position + 4, record, static_cast<std::size_t>(length));
   s.position += length + 4;
   return 1;

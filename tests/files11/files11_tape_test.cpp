@@ -72,7 +72,11 @@ TEST_F(OpsTest, AppendToAnEmptyVolumeAndBack) {
   std::string binary(1000, '\0');
   for (int i = 0; i < 1000; ++i) binary[i] = static_cast<char>(i * 7);
   make_file("DATA.BIN", binary);
-  ASSERT_EQ(copy_to({"abc.txt", "DATA.BIN"}), 2);
+  ProgressBar bar(nullptr, nullptr, 2, 18, 53, 19, 0x30, ' ', FRAME_SINGLE, 0x30, 0x3E, true);
+  bar.open();
+  ASSERT_EQ(copy_to({"abc.txt", "DATA.BIN"}, 1, &bar), 2);
+  EXPECT_EQ(row_text(5, 18, 8), "DATA.BIN");  // the last file, its bar full
+  EXPECT_EQ(ch_at(bar.right - 1, 19), 0xB0);
   EXPECT_TRUE(rig.errors.empty());
   rig.stop();
 
@@ -93,7 +97,17 @@ TEST_F(OpsTest, AppendToAnEmptyVolumeAndBack) {
   EXPECT_EQ(screen_row(6), "ABC     .TXT       4    05/01/26 ");
   EXPECT_EQ(screen_row(7), "DATA    .BIN       4    05/01/26 ");
 
-  ASSERT_EQ(tape_copy_from(tape, "*.*", 1, out_dir, nullptr), 1);
+  Window progress(nullptr, nullptr, 2, 22, 54, 22, 0x30, ' ', FRAME_NONE, 0x30, true, nullptr);
+  progress.open();
+  answer({kEnter});
+  input.on_wait.push_back([this] {
+    // Asked about the second file: the window still names the first one.
+    EXPECT_EQ(row_text(3, 22, 31), " Копирование файла "_cp + std::string("     ABC.TXT"));
+    EXPECT_EQ(attr_at(3, 22), 0x31);
+    input.keys.push_back(kEnter);
+  });
+  ASSERT_EQ(tape_copy_from(tape, "*.*", 0, out_dir, &progress), 1);
+  EXPECT_EQ(row_text(3, 22, 19), std::string(19, ' '));  // cleared at the end
   EXPECT_EQ(out_file("ABC.TXT"), "A\r\nBB\r\nCCC\r\n");
   EXPECT_EQ(out_file("DATA.BIN"), binary + std::string(24, '\0'));
   EXPECT_TRUE(rig.errors.empty());
@@ -370,6 +384,36 @@ TEST_F(OpsTest, EscInTheMiddleOfACopy) {
         std::exit(7);
       },
       ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace f11test;
+
+TEST(Files11Names, LinuxNamesBecomeAnsiNames) {
+  struct Case {
+    std::string linux_name, id;
+  };
+  const Case cases[] = {
+      {"readme.txt", "README.TXT"},
+      {"Mixed Case.c", "MIXED_CASE.C"},
+      {"отчёт.txt", "_____.TXT"},  // one '_' for each character, not each byte
+      {"a;b*c?d/e", "A_B_C_D_E"},
+      {"very-long_name$1.data", "VERY-LONG_NAME$1."},
+      {"a_rather_long_name.txt", "A_RATHER_LONG.TXT"},  // the extension stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(tape_file_id(c.linux_name), c.id) << c.linux_name;
+}
+
+TEST_F(OpsTest, CollidingNamesAreWrittenWithAWarning) {
+  load(empty_volume());
+  make_file("a b.txt", "1\n");
+  make_file("a_b.txt", "2\n");
+  ASSERT_EQ(copy_to({"a b.txt", "a_b.txt"}), 2);
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_NE(rig.errors[0].find("A_B.TXT"), std::string::npos);
 }
 
 }  // namespace

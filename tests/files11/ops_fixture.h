@@ -104,7 +104,7 @@ class OpsTest : public ::testing::Test {
   void make_file(const std::string& name, const std::string& bytes) {
     write_bytes(in_dir + "/" + name, Bytes(bytes.begin(), bytes.end()));
   }
-  int copy_to(const std::vector<std::string>& names, int no_confirm = 1) {
+  int copy_to(const std::vector<std::string>& names, int no_confirm = 1, ProgressBar* bar = nullptr) {
     std::vector<const char*> p;
     std::vector<std::uint64_t> sizes;
     std::vector<std::uint16_t> marks;
@@ -115,7 +115,7 @@ class OpsTest : public ::testing::Test {
     }
     static const char* const kWords[] = {"TXT", "DOC", "C", "H", "CPP", "FOR", "PAS"};
     return tape_copy_to(tape, in_dir, p.data(), sizes.data(), static_cast<int>(p.size()), marks.data(),
-                        no_confirm, kWords, 7, nullptr);
+                        no_confirm, kWords, 7, bar);
   }
   std::string out_file(const std::string& name) { return str(read_bytes(out_dir + "/" + name)); }
 
