@@ -55,6 +55,7 @@ bool has(const std::string& s, const std::string& what) { return s.find(what) !=
 TEST(DialogRun, ConfirmHelpAndMessage) {
   const DemoRun r = run_dialog("confirm",
                            "text A.TXT\n"
+                           "key Tab\n"    // the check box, ticked
                            "key Tab\n"
                            "key Enter\n"  // " ~Копирование": the confirmation
                            "key Esc\n"    // does nothing in a box
@@ -79,6 +80,23 @@ TEST(DialogRun, ConfirmHelpAndMessage) {
   EXPECT_TRUE(has(r.screen(3), "Файл скопирован")) << r.screen(3);
   EXPECT_FALSE(has(r.screen(4), "Копировать")) << r.screen(4);  // the screen after the end
   EXPECT_EQ(r.out, "\tКонец\n");
+}
+
+TEST(DialogRun, UntickedCheckBoxCopiesWithoutAsking) {
+  const DemoRun r = run_dialog("untick",
+                               "text B.DAT\n"
+                               "key Tab\n"
+                               "text  \n"      // Space: the box is no longer ticked
+                               "dump\n"
+                               "key Tab\n"
+                               "key Enter\n"   // " ~Копирование": no question
+                               "dump\n"
+                               "key Enter\nkey Tab\nkey Enter\n");
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.dumps(), 3);
+  EXPECT_TRUE(has(r.screen(0), "[ ]  Копировать с подтверждением")) << r.screen(0);
+  EXPECT_TRUE(has(r.screen(1), "Файл скопирован")) << r.screen(1);
+  EXPECT_FALSE(has(r.screen(1), "Копировать файл:")) << r.screen(1);
 }
 
 TEST(DialogRun, KeysWindowOpensTheChosenTopic) {
