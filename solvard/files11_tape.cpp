@@ -227,15 +227,14 @@ bool exists_here(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// " Копирование файла " and the name right-aligned in 12 columns (a longer one whole).
 void show_copying(Window* w, std::string_view name) {
   if (!w) return;
   MouseHidden hidden;
-  char field[16];
-  const std::string shown = shown_tape_text(name);
-  std::snprintf(field, sizeof field, "%12s", shown.size() <= 12 ? shown.c_str() : "");
-  std::string text = std::string(" Копирование файла "_cpv) + (shown.size() <= 12 ? field : shown);
+  std::string field = shown_tape_text(name);
+  if (field.size() < 12) field.insert(0, 12 - field.size(), ' ');
   conio::textattr(0x31);
-  put_text_clipped(*w, 2, 1, text, 0);
+  put_text_clipped(*w, 2, 1, std::string(" Копирование файла "_cpv) + field, 0);
 }
 
 // Output to the PC file through a large buffer.

@@ -417,3 +417,34 @@ TEST_F(OpsTest, CollidingNamesAreWrittenWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace f11test;
+
+TEST_F(OpsTest, CatalogueScrollsInItsWindow) {
+  std::vector<TapeFile> files(12);
+  for (int i = 0; i < 12; ++i) {
+    files[i].id = "F" + std::to_string(i + 1) + ".TXT";
+    files[i].data = {rec("0005x")};
+  }
+  load(vms_tape(files));
+  paint_pattern();
+  const unsigned char outside = ch_at(37, 10);
+  ListWindow list;
+  int count = 0;
+  std::uint64_t total = 0;
+  tape_catalog(tape, &list.w, count, total);
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(total, 12u * 2048);
+  // Nine rows: each line ends with a new line, so the last eight files stand above an empty row.
+  for (int row = 6; row <= 13; ++row) {
+    std::string name = "F" + std::to_string(row - 1);
+    name.resize(8, ' ');
+    EXPECT_EQ(screen_row(row, 4, 8), name) << row;
+  }
+  EXPECT_EQ(screen_row(14), std::string(33, ' '));
+  EXPECT_EQ(ch_at(37, 10), outside);  // nothing written beside the window
+}
+
+}  // namespace
