@@ -1,10 +1,12 @@
 #include "toolkit/help_file.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/dos/directory.h"
+#include "platform/dos/process.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +25,6 @@ std::string_view trim(std::string_view s) {
 bool is_readable_file(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), R_OK) == 0;
-}
-
-fs::path program_directory() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe.parent_path();
 }
 
 // One line without its line end; false at the end of the file (nothing read). A line longer
@@ -50,22 +46,13 @@ bool read_line(std::FILE* f, std::string& line) {
 }  // namespace
 
 std::string helpfile_find(std::string_view file_name) {
-  const fs::path name{std::string(file_name)};
-  if (is_readable_file(name)) return name.string();
-  const fs::path own = program_directory();
-  if (!own.empty() && is_readable_file(own / name)) return (own / name).string();
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest = path;
-    while (true) {
-      const auto colon = rest.find(':');
-      const std::string_view dir = rest.substr(0, colon);
-      if (!dir.empty() && is_readable_file(fs::path(std::string(dir)) / name))
-        return (fs::path(std::string(dir)) / name).string();
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
+  const std::string name(file_name);
+  if (is_readable_file(name)) return name;
+  if (const std::string own = dos::own_directory(); !own.empty()) {
+    const std::string beside = dos::join_path(own, name);
+    if (is_readable_file(beside)) return beside;
   }
-  return {};
+  return dos::search_path(name);
 }
 
 int helpfile_read_index(HelpFile& help, std::FILE* index) {

@@ -122,13 +122,24 @@ TEST(DialogRun, KeysWindowOpensTheChosenTopic) {
   EXPECT_FALSE(has(r.screen(3), "Справка ═")) << r.screen(3);
 }
 
-TEST(DialogRun, MissingHelpFilesEndTheProgram) {
+TEST(DialogRun, HelpFilesBesideTheProgramOrNone) {
   const std::string dir = ::testing::TempDir();
-  const std::string cmd = "cd '" + dir + "' && env PATH=/nonexistent ZEP_SCREEN=headless " +
-                          std::string(DIALOG_DEMO) + " </dev/null >'" + dir + "nohelp.out' 2>&1";
-  const int status = std::system(cmd.c_str());
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 255);
+  auto run = [&](const std::string& program, const std::string& out) {
+    const std::string cmd = "cd '" + dir + "' && env PATH=/nonexistent ZEP_SCREEN=headless " +
+                            "ZEP_KEYS=/dev/null " + program + " </dev/null >'" + dir + out +
+                            "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run(DIALOG_DEMO, "nohelp.out"), 255);
   EXPECT_EQ(slurp(dir + "nohelp.out"), "\tОшибка открытия файла справки\n");
+
+  // A copy of the program with the help pair in its own directory finds it there.
+  const std::string own = dir + "own_dir/";
+  const std::string copy = "mkdir -p '" + own + "' && cp " DIALOG_DEMO " " ZEP_BIN_DIR
+                           "/zep.hlp " ZEP_BIN_DIR "/zep.hdx '" + own + "'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  EXPECT_EQ(run(own + "dialog_demo", "own.out"), 86);  // waited for keys: the help was found
 }
 
 }  // namespace
