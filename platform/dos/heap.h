@@ -12,8 +12,10 @@
 
 namespace dos {
 
-// Bytes the allocator has handed out and not got back (glibc: mallinfo2's in-use bytes,
-// mapped blocks included).
+// Bytes the program's operator new has handed out and not got back (counted by the
+// replacement operators in heap.cpp; under the sanitizers, glibc-style figures of its own
+// allocator). Memory that C libraries take with malloc (the terminal library's buffers) is
+// not the program's and is not counted.
 std::uint64_t heap_in_use();
 
 enum class HeapStatus { ok, corrupt };

@@ -1,5 +1,6 @@
 #include "platform/console/cp866.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +30,7 @@ TEST(Cp866, EveryByteRoundTrips) {
 TEST(Cp866, UpperHalfMatchesIconv) {
   std::string all;
   for (int b = 0x80; b < 256; ++b) all.push_back(static_cast<char>(b));
-  const std::string path = ::testing::TempDir() + "cp866_upper.bin";
+  const std::string path = ::testing::TempDir() + "cp866_upper." + std::to_string(::getpid()) + ".bin";
   {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
     ASSERT_TRUE(f);

@@ -1,5 +1,6 @@
 // A program that starts a child of the suite hands it the screen and, headless, its place in
 // the key script; afterwards it goes on from where the child stopped.
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -22,7 +23,7 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(Handoff, ChildGetsTheScreenAndTheScriptPosition) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ::testing::TempDir() + "zep" + std::to_string(::getpid()) + "-";
   const std::string keys = dir + "handoff.keys", dump = dir + "handoff.dump";
   std::ofstream(keys) << "text p\ntext z\nkey Esc\ntext q\n";
   std::remove(dump.c_str());

@@ -1,5 +1,6 @@
 // The demo program run headless from key scripts: typing, clicks, dumps, the hand-over rule
 // for non-blocking tests, and the end of a script.
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -28,7 +29,7 @@ std::string slurp(const std::string& path) {
 }
 
 DemoRun run_demo(const std::string& name, const std::string& script, const std::string& extra_env = "") {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ::testing::TempDir() + "zep" + std::to_string(::getpid()) + "-";
   const std::string keys = dir + name + ".keys", dump = dir + name + ".dump", out = dir + name + ".out",
                     err = dir + name + ".err";
   std::ofstream(keys, std::ios::binary) << script;

@@ -1,5 +1,6 @@
 #include "tools/koi7.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -112,7 +113,7 @@ TEST(Koi7, ShiftedRunsAgreeWithIconv) {
   // pashen's codes for every letter, decoded by iconv's KOI-7.
   const std::string coded = to_koi7(letters);
   ASSERT_EQ(coded[0], SO);
-  const std::string codes_path = ::testing::TempDir() + "koi7_codes.bin";
+  const std::string codes_path = ::testing::TempDir() + "koi7_codes." + std::to_string(::getpid()) + ".bin";
   write_file(codes_path, coded.substr(1));
   std::string decoded;
   ASSERT_TRUE(run_filter("iconv -f KOI-7 -t CP866 " + codes_path, decoded));
