@@ -194,6 +194,7 @@ void at_exit() {
     }
   } else {
     leave_full_screen(s);
+    if (s.term) s.term->clear_normal_screen();
   }
   flush_pending_lines();
   if (!s.inherited_handoff.empty()) write_handoff(s.inherited_handoff, video(), s.script_pos);

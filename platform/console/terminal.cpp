@@ -155,7 +155,15 @@ void Terminal::resize() {
 
 void Terminal::bell() { beep(); }
 
+void Terminal::clear_normal_screen() {
+  if (!normal_screen_drawn_ || active_) return;
+  normal_screen_drawn_ = false;
+  std::fflush(stdout);
+  write_all(cap("sgr0") + cap("clear"));
+}
+
 void Terminal::draw_on_normal_screen(const VideoBuffer& v) {
+  normal_screen_drawn_ = true;
   std::string out = cap("clear");
   const int colors = tigetnum(const_cast<char*>("colors"));
   const std::string setaf = cap("setaf"), setab = cap("setab"), sgr0 = cap("sgr0"),

@@ -29,6 +29,9 @@ class Terminal : public Display {
   void bell();
   // Writes the screen onto the normal screen (for a child program that shares it).
   void draw_on_normal_screen(const VideoBuffer& v);
+  // Clears the normal screen when a hand-over drew on it, so that the program's picture does not
+  // stay behind on the user's terminal after the program has ended.
+  void clear_normal_screen();
 
   const std::string& leave_bytes() const { return leave_bytes_; }
 
@@ -41,6 +44,7 @@ class Terminal : public Display {
   bool active_ = false;
   bool full_colour_ = false;  // 16 colours and 128 pairs
   bool colour_ = false;
+  bool normal_screen_drawn_ = false;
   int pair_base_ = 1;
   std::string leave_bytes_;
 };
