@@ -12,25 +12,25 @@ namespace {
 
 EventSource* g_source = nullptr;
 
-// The box window: no title, fill blank, a shadow, the spec's colours, frame and help topic,
+// The box window: no title, fill blank, a shadow, the box_spec's colours, frame and help topic,
 // and no client data.
-Window* box_window(const BoxSpec& spec, const BoxLayout& b) {
-  return new Window(nullptr, nullptr, b.left, b.top, b.right, b.bottom, spec.attr, ' ',
-                    spec.frame_style, spec.frame_attr, false, spec.help_topic);
+Window* box_window(const BoxSpec& box_spec, const BoxLayout& b) {
+  return new Window(nullptr, nullptr, b.left, b.top, b.right, b.bottom, box_spec.attr, ' ',
+                    box_spec.frame_style, box_spec.frame_attr, false, box_spec.help_topic);
 }
 
-Button* box_button(const BoxSpec& spec, std::string_view text, int col, int row, int* flag) {
-  return new Button(text, col, row, spec.button_focused_attr, spec.button_attr,
-                    spec.button_focused_hot_attr, spec.button_hot_attr, stop_owner_cb, flag);
+Button* box_button(const BoxSpec& box_spec, std::string_view text, int col, int row, int* flag) {
+  return new Button(text, col, row, box_spec.button_focused_attr, box_spec.button_attr,
+                    box_spec.button_focused_hot_attr, box_spec.button_hot_attr, stop_owner_cb, flag);
 }
 
 // The message, shortened when the box would not fit on the screen.
-std::string fitted_text(const BoxSpec& spec, BoxKind kind) {
-  return box_fit_text(spec.message->text, box_max_text(kind, spec.centre_col));
+std::string fitted_text(const BoxSpec& box_spec, BoxKind kind) {
+  return box_fit_text(box_spec.message->text, box_max_text(kind, box_spec.centre_col));
 }
 
-Label* box_label(const BoxSpec& spec, const std::string& text, const BoxLayout& b) {
-  return new Label(text, b.label_col, b.label_row, spec.message->hot_attr, spec.message->attr);
+Label* box_label(const BoxSpec& box_spec, const std::string& text, const BoxLayout& b) {
+  return new Label(text, b.label_col, b.label_row, box_spec.message->hot_attr, box_spec.message->attr);
 }
 
 }  // namespace
@@ -90,52 +90,52 @@ EventSource& box_event_source() {
   return source;
 }
 
-int box_run(BoxSpec& spec, Window* window) {
+int box_run(BoxSpec& box_spec, Window* window) {
   WindowStack& stack = window_stack();
   window_lock_esc(*window);
   NestedLoop nested(stack);
   if (winstack_exec(stack, window) != 0) return 1;  // the stack has deleted the window
-  EventSource& source = spec.source ? *spec.source : box_event_source();
+  EventSource& source = box_spec.source ? *box_spec.source : box_event_source();
   Event ev;
-  while (spec.first_flag == 1 && spec.second_flag == 1) {
+  while (box_spec.first_flag == 1 && box_spec.second_flag == 1) {
     event_wait(source, ev);
     // 1: the box's window has left the stack some other way (the loop is to end).
     if (winstack_dispatch(stack, ev) != 0) break;
   }
-  return spec.first_flag == 0 ? 0 : 1;
+  return box_spec.first_flag == 0 ? 0 : 1;
 }
 
-int msgbox_show(BoxSpec spec) {
-  if (!spec.message) return 1;
-  const std::string text = fitted_text(spec, BoxKind::message);
-  const BoxLayout b = box_layout(BoxKind::message, text.size(), 0, spec.centre_col, spec.centre_row);
-  Window* w = box_window(spec, b);
-  window_add(*w, box_label(spec, text, b),
-             box_button(spec, " ~Выход "_cpv, b.first_col, b.button_row, &spec.first_flag));
-  return box_run(spec, w);
+int msgbox_show(BoxSpec box_spec) {
+  if (!box_spec.message) return 1;
+  const std::string text = fitted_text(box_spec, BoxKind::message);
+  const BoxLayout b = box_layout(BoxKind::message, text.size(), 0, box_spec.centre_col, box_spec.centre_row);
+  Window* w = box_window(box_spec, b);
+  window_add(*w, box_label(box_spec, text, b),
+             box_button(box_spec, " ~Выход "_cpv, b.first_col, b.button_row, &box_spec.first_flag));
+  return box_run(box_spec, w);
 }
 
-int confirm_show(BoxSpec spec) {
-  if (!spec.message) return 1;
-  const std::string text = fitted_text(spec, BoxKind::confirm);
-  const BoxLayout b = box_layout(BoxKind::confirm, text.size(), 0, spec.centre_col, spec.centre_row);
-  Window* w = box_window(spec, b);
-  window_add(*w, box_label(spec, text, b),
-             box_button(spec, " ~Да  "_cpv, b.first_col, b.button_row, &spec.first_flag),
-             box_button(spec, " ~Нет "_cpv, b.second_col, b.button_row, &spec.second_flag));
-  return box_run(spec, w);
+int confirm_show(BoxSpec box_spec) {
+  if (!box_spec.message) return 1;
+  const std::string text = fitted_text(box_spec, BoxKind::confirm);
+  const BoxLayout b = box_layout(BoxKind::confirm, text.size(), 0, box_spec.centre_col, box_spec.centre_row);
+  Window* w = box_window(box_spec, b);
+  window_add(*w, box_label(box_spec, text, b),
+             box_button(box_spec, " ~Да  "_cpv, b.first_col, b.button_row, &box_spec.first_flag),
+             box_button(box_spec, " ~Нет "_cpv, b.second_col, b.button_row, &box_spec.second_flag));
+  return box_run(box_spec, w);
 }
 
-int inputbox_show(InputBoxSpec spec) {
-  if (!spec.message || !spec.buffer || spec.size < 1) return 1;
-  const std::string text = fitted_text(spec, BoxKind::input);
+int inputbox_show(InputBoxSpec box_spec) {
+  if (!box_spec.message || !box_spec.buffer || box_spec.size < 1) return 1;
+  const std::string text = fitted_text(box_spec, BoxKind::input);
   const BoxLayout b =
-      box_layout(BoxKind::input, text.size(), spec.size, spec.centre_col, spec.centre_row);
-  Window* w = box_window(spec, b);
-  window_add(*w, box_label(spec, text, b),
-             new InputLine(spec.buffer, spec.size, b.line_col, b.line_row, b.line_width,
-                           spec.line_focused_attr, spec.line_attr, nullptr, "", nullptr),
-             box_button(spec, " ~Прервать "_cpv, b.second_col, b.button_row, &spec.second_flag),
-             box_button(spec, "    ~Да    "_cpv, b.first_col, b.button_row, &spec.first_flag));
-  return box_run(spec, w);
+      box_layout(BoxKind::input, text.size(), box_spec.size, box_spec.centre_col, box_spec.centre_row);
+  Window* w = box_window(box_spec, b);
+  window_add(*w, box_label(box_spec, text, b),
+             new InputLine(box_spec.buffer, box_spec.size, b.line_col, b.line_row, b.line_width,
+                           box_spec.line_focused_attr, box_spec.line_attr, nullptr, "", nullptr),
+             box_button(box_spec, " ~Прервать "_cpv, b.second_col, b.button_row, &box_spec.second_flag),
+             box_button(box_spec, "    ~Да    "_cpv, b.first_col, b.button_row, &box_spec.first_flag));
+  return box_run(box_spec, w);
 }

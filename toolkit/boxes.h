@@ -53,18 +53,18 @@ InputBoxSpec inputbox_new(Title* message, char* buffer, int size, int frame_styl
                           int button_hot_attr, const char* help_topic);
 
 // 0 when " ~Выход " was pressed; 1 when the box could not be shown.
-int msgbox_show(BoxSpec spec);
+int msgbox_show(BoxSpec box_spec);
 // 0 for " ~Да  ", 1 for " ~Нет " (or when the box could not be shown).
-int confirm_show(BoxSpec spec);
+int confirm_show(BoxSpec box_spec);
 // 0 for "    ~Да    " (the buffer holds the edited text), 1 for " ~Прервать " (or when the
 // box could not be shown; the buffer may hold edits then too).
-int inputbox_show(InputBoxSpec spec);
+int inputbox_show(InputBoxSpec box_spec);
 
 // Runs a box window (its views already added) on the program's window stack until one of the
-// spec's flags is no longer 1: 0 when the first button was pressed, else 1.
-int box_run(BoxSpec& spec, Window* window);
+// box_spec's flags is no longer 1: 0 when the first button was pressed, else 1.
+int box_run(BoxSpec& box_spec, Window* window);
 
-// The event source the boxes read when their spec names none: the one the program set, else
+// The event source the boxes read when their box_spec names none: the one the program set, else
 // one over the platform's keyboard and mouse made on first use.
 void box_set_event_source(EventSource* source);
 EventSource& box_event_source();

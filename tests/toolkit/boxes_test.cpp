@@ -40,8 +40,8 @@ class BoxTest : public ScreenTest {
     for (char c : text) press(static_cast<std::uint8_t>(c));
   }
 
-  template <typename Spec>
-  Spec with_source(Spec s) {
+  template <typename SpecType>
+  SpecType with_source(SpecType s) {
     s.source = &source;
     return s;
   }
@@ -179,7 +179,7 @@ TEST_F(BoxTest, BoxThatCannotBePushedAnswersAtOnce) {
   EXPECT_EQ(confirm_show(std::move(s)), 1);
   EXPECT_EQ(input.waits, 0);
   EXPECT_EQ(window_stack().size(), 0u);
-  // A spec whose message has gone (moved from) shows nothing.
+  // A box_spec whose message has gone (moved from) shows nothing.
   BoxSpec used = message("x");
   BoxSpec taken = std::move(used);
   EXPECT_EQ(msgbox_show(std::move(used)), 1);
