@@ -272,9 +272,11 @@ int abort_requested() {
   if (abort_flag.load() != 0) return 1;
   int presses = 0, x = 0, y = 0;
   mouse_get_presses(2, &presses, &x, &y);
-  while (mouse_get_state(&x, &y) == 2) {
-  }  // a held right button counts once; the state call waits for its release
   if (presses > 0) {
+    // The press counts once: wait for its release. (Only then: a state call takes a queued
+    // left click's press, which the key reader must still see.)
+    while (mouse_get_state(&x, &y) == 2) {
+    }
     abort_flag = 1;
     return 1;
   }
