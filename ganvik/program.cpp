@@ -18,11 +18,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_model.h"
 #include "tape/test_driver.h"
-
-#if __has_include("ganvik/command_test.h")
 #include "ganvik/command_test.h"
-#define GANVIK_HAS_COMMAND_TEST 1
-#endif
 
 namespace ganvik {
 
@@ -55,12 +51,7 @@ void not_built() {
 
 void command_test() {
   const TestSettings& t = running_test_settings();
-#ifdef GANVIK_HAS_COMMAND_TEST
   command_test_run(t.log_messages, t.stop_on_error, t.manual_subtests);
-#else
-  (void)t;
-  not_built();
-#endif
 }
 
 void timing_test() { not_built(); }

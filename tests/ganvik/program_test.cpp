@@ -388,13 +388,11 @@ TEST_F(GanvikTest, SettingsFormLeavesAppliesOrStores) {
 TEST_F(GanvikTest, UnattendedCommandTest) {
   const RunResult r = run("MTCOM", "");
   EXPECT_EQ(r.exit_code, 0) << r.out;
-#if __has_include("ganvik/command_test.h")
   // A good emulated drive: every subtest passes and the log keeps the test's lines.
   const std::string log = cp866::to_utf8(slurp(file("ganvik.tst")));
   EXPECT_TRUE(contains(log, "Тест команд.")) << log;
   EXPECT_TRUE(contains(log, "Конец теста команд")) << log;
   EXPECT_FALSE(contains(log, "Тест 1.")) << log;
-#endif
 }
 
 }  // namespace
