@@ -142,6 +142,12 @@ void FaultSet::add(const FaultRule& rule) {
 
 void FaultSet::clear() { rules_.clear(); }
 
+bool FaultSet::uses_position() const {
+  for (const auto& a : rules_)
+    if (!a.done && a.rule.at) return true;
+  return false;
+}
+
 FaultHits FaultSet::take(FaultOp op, std::size_t object_index) {
   ++commands_;
   FaultHits hits;

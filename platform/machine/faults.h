@@ -5,7 +5,8 @@
 //
 // OPERATION  read, write, write-gap, mark, space, space-back, rewind, reset or any (default):
 //            the commands the rule applies to.
-// at=OBJECT  only a command that starts at this object of the tape (0 = the first).
+// at=N       only a command that starts with N records and tape marks in front of it (0: at
+//            the first; erase gaps do not count, so a retry after a space back matches again).
 // next       only the command(s) issued next, whatever they are.
 // times=N    how many attempts it spoils (default 1); times=always (or always): every one.
 // after=N    for the operator effects: when the status register has been read N times.
@@ -39,7 +40,7 @@ enum class FaultEffect {
 
 struct FaultRule {
   FaultOp op = FaultOp::any;
-  std::optional<std::size_t> at;   // object index where the command starts
+  std::optional<std::size_t> at;   // records and marks in front of where the command starts
   bool next = false;               // the command(s) issued next only
   int times = 1;                   // attempts spoilt; 0 = always
   std::optional<std::uint64_t> after_status_reads;
@@ -62,7 +63,8 @@ class FaultSet {
   void clear();
 
   // Called once per command attempt accepted by the controller.
-  FaultHits take(FaultOp op, std::size_t object_index);
+  FaultHits take(FaultOp op, std::size_t records_before);
+  bool uses_position() const;
   // Called on every status read: the operator effects now due.
   std::vector<FaultEffect> status_read();
   // Operator effects given without a status-read count: due at once.

@@ -203,6 +203,12 @@ TapeStatus TapImage::scan() {
   return TapeStatus::ok;
 }
 
+std::size_t TapImage::records_before() const {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < index_; ++i) n += objects_[i].kind != ObjectKind::gap;
+  return n;
+}
+
 std::uint64_t TapImage::offset() const {
   return index_ < objects_.size() ? objects_[index_].offset : data_end_;
 }

@@ -83,6 +83,8 @@ class TapImage {
   std::uint64_t data_end() const { return data_end_; }
   const std::vector<TapeObject>& objects() const { return objects_; }
   void rewind() { index_ = 0; }
+  // Records and tape marks in front of the position (erase gaps not counted).
+  std::size_t records_before() const;
 
   // Read forward: erase gaps are passed, then one object.
   //   ok / record_error   data in `data` (a bad record gives what it holds), behind the object

@@ -177,7 +177,7 @@ void TapeController::accept(std::uint8_t byte) {
   busy_ = true;
   pic_.lower(kTapeIrqLine);
   timing_ = &drive_timing(drive_type_index(byte));
-  hits_ = faults_.take(fault_op(code), drive_.image().index());
+  hits_ = faults_.take(fault_op(code), faults_.uses_position() ? drive_.image().records_before() : 0);
   pending_errors_ = 0;
 
   entry_ = TraceEntry{};
@@ -220,7 +220,7 @@ void TapeController::reset(std::uint8_t byte) {
   stop_delay_from_ns_ = stop_delay_to_ns_ = 0;
   busy_ = true;
   pic_.lower(kTapeIrqLine);
-  hits_ = faults_.take(FaultOp::reset, drive_.image().index());
+  hits_ = faults_.take(FaultOp::reset, faults_.uses_position() ? drive_.image().records_before() : 0);
   entry_ = TraceEntry{};
   entry_.time_us = clock_.now() / kNsPerUs;
   entry_.command = byte;

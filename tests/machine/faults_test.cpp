@@ -65,6 +65,23 @@ TEST_F(Faults, EffectsOnCommands) {
   }
 }
 
+TEST_F(Faults, ARecordBehindAnEraseGapIsCountedWithoutTheGap) {
+  Bytes image;
+  record(image, counting(8));
+  put32(image, pc::MTR_GAP);
+  record(image, counting(8));
+  boot("read at=1 times=2 crc", image);
+  pc::DmaBuffer buffer(8);
+  ASSERT_EQ(read_into(buffer, 8).rosh, 0);
+  std::vector<std::uint8_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    seen.push_back(read_into(buffer, 8).rosh);
+    pc::outb(port::rsz, 0xFF);
+    command(kBack);  // stops behind the gap, in front of the record
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x20, 0x20, 0x00}));
+}
+
 TEST_F(Faults, NoInterruptAndWrongCheckCharacter) {
   Bytes image;
   record(image, filled(4, 0x55));
