@@ -27,11 +27,13 @@ class TimingTest {
   explicit TimingTest(std::uint8_t type) : type_(type), buffer_(1024) {}
 
   std::uint8_t rs() { return pc::inb(port::rs); }
+  // Waits on status bits let time pass through idle(), as the programs' waits do: every change
+  // of a status bit is a device event, so no wait ends late. Waits on the DMA residue poll.
   void wait_set(std::uint16_t p, std::uint8_t bit) {
-    while (!(pc::inb(p) & bit)) {}
+    while (!(pc::inb(p) & bit)) pc::idle();
   }
   void wait_clear(std::uint16_t p, std::uint8_t bit) {
-    while (pc::inb(p) & bit) {}
+    while (pc::inb(p) & bit) pc::idle();
   }
   void cmd(std::uint8_t code) { pc::outb(port::rk, std::uint8_t(code | type_)); }
   void cmd_wait(std::uint8_t code) {
@@ -182,7 +184,7 @@ class TimingTest {
 
 TEST(Timing, EveryParameterInsideTheLimitsOfItsDriveType) {
   ScratchDir dir;
-  for (std::uint8_t type : {0x00, 0x20, 0x40, 0x60, 0x80}) {
+  for (std::uint8_t type : {0x00, 0x40, 0x80}) {  // a type of each pair of limit rows
     SCOPED_TRACE(int(type));
     pc::MachineScope scope(config_for(dir.file("t" + std::to_string(type) + ".tap")));
     TimingTest test(type);
