@@ -1,0 +1,91 @@
+// The command test inside the program: `ganvik mtcom` run headless writes its findings to the
+// message log, and a stop key during the test brings up the stop question.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/console/cp866.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class MtcomRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "zep-mtcom-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs `ganvik mtcom`; the log comes back as UTF-8.
+  int run(const std::string& keys, const std::string& faults) {
+    std::ofstream(dir_ + "/keys", std::ios::binary) << keys;
+    const std::string cmd = "cd '" + dir_ +
+                            "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_PACE -u ZEP_MOUSE"
+                            " ZEP_SCREEN=headless ZEP_KEYS=keys ZEP_DUMP=dump ZEP_TAPE=tape.tap"
+                            " ZEP_FAULTS='" + faults + "' '" ZEP_BIN_DIR "/ganvik' mtcom"
+                            " </dev/null >out 2>&1";
+    const int status = std::system(cmd.c_str());
+    log = cp866::to_utf8_text(slurp(dir_ + "/ganvik.tst"));
+    dump = slurp(dir_ + "/dump");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string dir_, log, dump;
+};
+
+const std::string kHeader = "\n\n\nТест команд.\n";
+const std::string kClosing = "\n\nКонец теста команд\n";
+
+TEST_F(MtcomRun, FindingsGoToTheLog) {
+  struct Case {
+    const char* faults;
+    const char* log;  // the whole log, or a report it holds
+    bool whole;
+  };
+  const Case cases[] = {
+      {"", "\n\n\nТест команд.\n\n\nКонец теста команд\n", true},
+      {"no-lost", "\n\nТест 10. Не установился разряд 'Потеря данных' при незапущенном DMA\nРС    РК    РОШ   РСБ", false},
+      {"no-long-flag", "\n\nТест 13. Не установился признак длинной зоны\nРС", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    EXPECT_EQ(run("", c.faults), 0);
+    if (c.whole) {
+      EXPECT_EQ(log, c.log);
+    } else {
+      EXPECT_TRUE(log.starts_with(kHeader)) << log;
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+      EXPECT_TRUE(log.ends_with(kClosing)) << log;
+    }
+  }
+}
+
+TEST_F(MtcomRun, EscDuringTheTestAsksHowToStop) {
+  // Esc comes while the test runs; the question waits for its answer: the second row stops
+  // the whole test.
+  EXPECT_EQ(run("async key Esc\ndump\nkey Down\nkey Enter\n", ""), 0);
+  EXPECT_NE(dump.find("│ Прервать подтест│"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(" * Тест команд УУНМЛ * "), std::string::npos) << dump;
+  EXPECT_EQ(log, kHeader + "\n\nАварийное завершение\n" + kClosing);
+}
+
+}  // namespace
