@@ -70,7 +70,7 @@ void cmd_irq_handler() {
 }
 
 std::string format(const char* fmt, auto... args) {
-  char buffer[160];
+  char buffer[500];  // the screen routine formats into as much
   const int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
   return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof buffer - 1));
 }
