@@ -279,6 +279,22 @@ std::uint8_t TapeController::fault_errors() const {
   return e;
 }
 
+// What the tape reported, as error-register bits. The only place a TapeStatus becomes bits.
+std::uint8_t TapeController::error_bits(TapeStatus status) {
+  switch (status) {
+    case TapeStatus::ok: return 0;
+    case TapeStatus::tape_mark: return error_bit::tape_mark;
+    case TapeStatus::bot: return 0;  // the stop at the load point is flagged on its own
+    case TapeStatus::eom: return error_bit::bad_tape;  // blank tape
+    case TapeStatus::record_error: return error_bit::bad_tape;
+    case TapeStatus::io_error: return error_bit::bad_tape;
+    case TapeStatus::invalid_record_length: return error_bit::program;
+    case TapeStatus::write_protected: return error_bit::program;
+    case TapeStatus::unattached: return error_bit::program;
+  }
+  return error_bit::program;
+}
+
 // Erased or damaged tape passes at the drive's speed, but the drive gives up on a long stretch.
 std::uint64_t TapeController::stretch_ns(std::uint64_t bytes) const {
   return std::min(bytes * timing_->byte_ns, timing_->blank_tape_ns);
@@ -297,10 +313,10 @@ void TapeController::start_read() {
   drive_.moved_back = false;
   const TapeMotion motion = drive_.image().read_forward(&data_);
   start_ns += stretch_ns(motion.gap_bytes);
-  record_bad_ = record_mark_ = blank_ = false;
-  if (motion.status == TapeStatus::eom || motion.status == TapeStatus::io_error ||
-      motion.status == TapeStatus::unattached) {
-    blank_ = true;  // blank tape: the drive reads on and gives up
+  read_status_ = motion.status;
+  const bool nothing = motion.status == TapeStatus::eom || motion.status == TapeStatus::io_error ||
+                       motion.status == TapeStatus::unattached;
+  if (nothing) {  // blank tape: the drive reads on and gives up
     data_.clear();
     record_length_ = 0;
     phase_ = Phase::moving;
@@ -311,11 +327,9 @@ void TapeController::start_read() {
     return;
   }
   if (motion.status == TapeStatus::tape_mark) {
-    record_mark_ = true;
     data_.assign(1, faults_.has(FaultEffect::wrong_mark_code) ? 0x00 : kMarkCode);
     start_ns += timing_->mark_pass_ns - timing_->record_gap_ns;
   } else if (motion.status == TapeStatus::record_error) {
-    record_bad_ = true;
     if (motion.kind == ObjectKind::damaged)
       start_ns += stretch_ns(drive_.image().objects()[drive_.image().index() - 1].size);
   }
@@ -339,18 +353,15 @@ void TapeController::start_read() {
 void TapeController::finish_read() {
   sync_transfer();
   phase_ = Phase::post;
-  std::uint8_t e = fault_errors();
-  if (blank_) {
-    e |= error_bit::bad_tape;
-  } else {
-    if (record_mark_) {
-      e |= error_bit::tape_mark;
+  std::uint8_t e = fault_errors() | error_bits(read_status_);
+  if (read_status_ == TapeStatus::ok || read_status_ == TapeStatus::record_error ||
+      read_status_ == TapeStatus::tape_mark) {
+    if (read_status_ == TapeStatus::tape_mark) {
       io_ = data_.empty() ? kMarkCode : data_[0];
       check_pending_ = false;
     } else {
       set_check_character(hits_.wrong_check);
     }
-    if (record_bad_) e |= error_bit::bad_tape;
     if (moved_ < record_length_ && dma_exhausted_ && !faults_.has(FaultEffect::no_long_flag))
       e |= error_bit::long_record;
     if (data_lost_ && !faults_.has(FaultEffect::no_lost_detect)) e |= error_bit::data_lost;
@@ -392,7 +403,7 @@ void TapeController::finish_write() {
   drive_.at_load_point = false;
   drive_.moved_back = false;
   const TapeStatus written = drive_.image().write_record(data_, gap_bytes_);
-  if (written != TapeStatus::ok) e |= written == TapeStatus::write_protected ? error_bit::program : error_bit::bad_tape;
+  e |= error_bits(written);
   set_check_character(hits_.wrong_check);
   e |= end_of_tape();
   after_motion(clock_.now(), e);
@@ -471,9 +482,9 @@ void TapeController::start_mark() {
     event_.reset();
     drive_.at_load_point = false;
     drive_.moved_back = false;
-    std::uint8_t e = fault_errors() | error_bit::tape_mark;
-    const TapeStatus written = drive_.image().write_mark(gap_bytes_);
-    if (written != TapeStatus::ok) e |= error_bit::bad_tape;
+    // the card reports the mark it has just written
+    std::uint8_t e = fault_errors() | error_bits(TapeStatus::tape_mark);
+    e |= error_bits(drive_.image().write_mark(gap_bytes_));
     e |= end_of_tape();
     after_motion(clock_.now(), e);
   });
@@ -490,9 +501,9 @@ void TapeController::space_step(bool forward, bool first) {
   ns += stretch_ns(motion.gap_bytes);
   const TapeStatus status = motion.status;
   if (status == TapeStatus::eom || status == TapeStatus::io_error || status == TapeStatus::unattached) {
-    event_ = clock_.schedule(clock_.now() + ns + timing_->blank_tape_ns, [this] {
+    event_ = clock_.schedule(clock_.now() + ns + timing_->blank_tape_ns, [this, status] {
       event_.reset();
-      after_motion(clock_.now(), fault_errors() | error_bit::bad_tape);
+      after_motion(clock_.now(), fault_errors() | error_bits(status));
     });
     return;
   }
@@ -519,7 +530,7 @@ void TapeController::space_step(bool forward, bool first) {
     event_.reset();
     ++counter_;
     if (status == TapeStatus::tape_mark) {
-      after_motion(clock_.now(), fault_errors() | error_bit::tape_mark | (forward ? end_of_tape() : 0));
+      after_motion(clock_.now(), fault_errors() | error_bits(status) | (forward ? end_of_tape() : 0));
     } else if (counter_ == 0) {
       after_motion(clock_.now(), fault_errors() | (forward ? end_of_tape() : 0));
     } else if (forward && end_of_tape()) {

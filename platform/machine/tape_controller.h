@@ -90,6 +90,7 @@ class TapeController : public DmaObserver {
   void schedule_transfer_end();
   void set_check_character(bool wrong);
   std::uint8_t fault_errors() const;
+  static std::uint8_t error_bits(TapeStatus status);
   std::uint8_t end_of_tape() const;
   std::uint64_t stretch_ns(std::uint64_t bytes) const;
   TapePosition position() const;
@@ -127,7 +128,7 @@ class TapeController : public DmaObserver {
   std::uint64_t first_byte_ns_ = 0;
   std::uint64_t gap_bytes_ = 0;
   bool dma_done_ = false, dma_exhausted_ = false, data_lost_ = false;
-  bool record_bad_ = false, record_mark_ = false, blank_ = false;
+  TapeStatus read_status_ = TapeStatus::ok;
   std::vector<std::uint8_t> check_data_;  // the record whose check character РВВ holds
   bool check_pending_ = false, check_wrong_ = false;
 };
