@@ -150,6 +150,19 @@ void TapeController::cancel_event() {
   event_.reset();
 }
 
+TraceEntry TapeController::begin_entry(std::uint8_t byte) const {
+  TraceEntry entry;
+  entry.time_us = clock_.now() / kNsPerUs;
+  entry.command = byte;
+  entry.counter = counter_;
+  entry.dma_address = dma_.address();
+  entry.dma_count = dma_.count();
+  entry.dma_mode = dma_.mode();
+  entry.dma_masked = dma_.masked();
+  entry.before = position();
+  return entry;
+}
+
 void TapeController::accept(std::uint8_t byte) {
   const std::uint8_t code = byte & 0x1F;
   if (code == kReset) {
@@ -159,13 +172,10 @@ void TapeController::accept(std::uint8_t byte) {
   if (busy_) {
     // the running command goes on; the card only flags that it was not ready
     if (!faults_.has(FaultEffect::no_busy_detect)) errors_ |= error_bit::program;
-    TraceEntry refused;
-    refused.time_us = clock_.now() / kNsPerUs;
-    refused.command = byte;
-    refused.counter = counter_;
+    TraceEntry refused = begin_entry(byte);
     refused.status = status();
     refused.errors = errors_;
-    refused.before = refused.after = position();
+    refused.after = refused.before;
     refused.note = "busy";
     trace_.add(refused);
     return;
@@ -178,17 +188,7 @@ void TapeController::accept(std::uint8_t byte) {
   pic_.lower(kTapeIrqLine);
   timing_ = &drive_timing(drive_type_index(byte));
   hits_ = faults_.take(fault_op(code), faults_.uses_position() ? drive_.image().records_before() : 0);
-  pending_errors_ = 0;
-
-  entry_ = TraceEntry{};
-  entry_.time_us = clock_.now() / kNsPerUs;
-  entry_.command = byte;
-  entry_.counter = counter_;
-  entry_.dma_address = dma_.address();
-  entry_.dma_count = dma_.count();
-  entry_.dma_mode = dma_.mode();
-  entry_.dma_masked = dma_.masked();
-  entry_.before = position();
+  entry_ = begin_entry(byte);
 
   const bool known = code == kRead || code == kWrite || code == kMark || code == kSpace ||
                      code == kWriteGap || code == kSpaceBack || code == kRewind;
@@ -221,15 +221,7 @@ void TapeController::reset(std::uint8_t byte) {
   busy_ = true;
   pic_.lower(kTapeIrqLine);
   hits_ = faults_.take(FaultOp::reset, faults_.uses_position() ? drive_.image().records_before() : 0);
-  entry_ = TraceEntry{};
-  entry_.time_us = clock_.now() / kNsPerUs;
-  entry_.command = byte;
-  entry_.dma_address = dma_.address();
-  entry_.dma_count = dma_.count();
-  entry_.dma_mode = dma_.mode();
-  entry_.dma_masked = dma_.masked();
-  entry_.before = position();
-  pending_errors_ = 0;
+  entry_ = begin_entry(byte);
   event_ = clock_.schedule(clock_.now() + kResetNs, [this] {
     event_.reset();
     complete(0);

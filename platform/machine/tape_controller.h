@@ -94,6 +94,7 @@ class TapeController : public DmaObserver {
   std::uint8_t end_of_tape() const;
   std::uint64_t stretch_ns(std::uint64_t bytes) const;
   TapePosition position() const;
+  TraceEntry begin_entry(std::uint8_t byte) const;
 
   PortBus::Handle read_handle_, write_handle_;
   VirtualClock& clock_;
@@ -120,7 +121,6 @@ class TapeController : public DmaObserver {
   std::optional<VirtualClock::EventId> event_;
   FaultHits hits_;
   TraceEntry entry_;
-  std::uint8_t pending_errors_ = 0;
   bool to_memory_ = true;
   std::vector<std::uint8_t> data_;
   std::size_t record_length_ = 0;  // read: bytes of the record
