@@ -250,6 +250,9 @@ TEST_F(GanvikTest, StopKeysAndExitLeaveTheProgram) {
   }
   // Other keys do not stop it.
   EXPECT_EQ(run("no", "key Left\nkey Tab\ntext c\nkey 1E01\n").exit_code, kScriptEnd);
+  // Without a mouse the keys work alone and clicks do nothing.
+  EXPECT_EQ(run("no", "rclick 40 20\nclick 8 12\n", "ZEP_MOUSE=0").exit_code, kScriptEnd);
+  EXPECT_EQ(run("no", "key Up\nkey Enter\n", "ZEP_MOUSE=0").exit_code, 0);
 }
 
 TEST_F(GanvikTest, ItemRunsOnATestScreenAndComesBackToTheMenu) {
