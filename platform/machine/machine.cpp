@@ -17,7 +17,7 @@ Machine* g_current = nullptr;  // made current by a MachineScope
 
 constexpr std::uint64_t kTickNs = 55 * kNsPerMs;
 constexpr std::uint64_t kIdleStepNs = kNsPerMs;          // a busy-wait with nothing to wait for
-constexpr std::uint64_t kPaceFromNs = 200 * kNsPerMs;    // shorter motions are not paced
+constexpr std::uint64_t kPaceFromNs = 200 * kNsPerMs;    // shorter waits are not paced
 constexpr std::uint64_t kPaceSliceNs = 50 * kNsPerMs;
 
 std::uint64_t wall_ns() {
@@ -161,8 +161,8 @@ void Machine::idle() {
   const std::uint64_t now = clock_.now();
   if (clock_.has_events()) {
     const std::uint64_t next = clock_.next_event();
-    if (next > now && config_.pace_to_wall_clock && next - now >= kPaceFromNs) {
-      // a long motion: let the person see it take a moment
+    if (next > now && config_.pace_to_wall_clock && drive_.rewind_busy(now) && next - now >= kPaceFromNs) {
+      // a rewind: let the person see it take a moment (a full reel about two seconds)
       std::this_thread::sleep_for(std::chrono::nanoseconds(kPaceSliceNs));
       clock_.advance_by(std::max(kPaceSliceNs, (next - now) / 8));
     } else {
