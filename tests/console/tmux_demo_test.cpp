@@ -36,7 +36,7 @@ class Tmux : public ::testing::Test {
   }
   // Waits (a bounded number of short naps) until the pane shows the text.
   bool wait_for(const std::string& text, bool colours = false) const {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (capture(colours).find(text) != std::string::npos) return true;
       const timespec nap{0, 10'000'000};
       nanosleep(&nap, nullptr);

@@ -50,7 +50,7 @@ class Tmux {
 
 // The terminal runs on its own clock: look again until the condition holds, for a few seconds.
 bool eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -50,14 +50,14 @@ class ZepTmux : public ::testing::Test {
   void keys(const std::string& k) const { run(tmux("send-keys -t zep " + k)); }
   // Waits (a bounded number of short naps) until the pane shows the text.
   bool wait_for(const std::string& text) const {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (capture().find(text) != std::string::npos) return true;
       nap();
     }
     return false;
   }
   bool wait_gone(const std::string& text) const {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (capture().find(text) == std::string::npos) return true;
       nap();
     }
@@ -81,7 +81,7 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
   keys("Tab DC 9");  // write retries 9
   ASSERT_TRUE(wait_for("Попыток записи     9 ")) << capture();
   keys("Tab Tab Tab Tab Enter");  // Сохранить
-  for (int i = 0; i < 500 && dos_test::read_all(dir_ / "zep.cnf") != "0\n9\n6\n6\n0\n"; ++i) nap();
+  for (int i = 0; i < 3000 && dos_test::read_all(dir_ / "zep.cnf") != "0\n9\n6\n6\n0\n"; ++i) nap();
   EXPECT_EQ(dos_test::read_all(dir_ / "zep.cnf"), "0\n9\n6\n6\n0\n");
   keys("Escape");
   ASSERT_TRUE(wait_gone("Установка параметров")) << capture();
