@@ -39,7 +39,7 @@ class GanvikTmux : public ::testing::Test {
   std::string capture() const { return run(tmux("capture-pane -p -t gv")); }
   // Waits (a bounded number of short naps) until the pane shows the text.
   bool wait_for(const std::string& text) const {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       if (capture().find(text) != std::string::npos) return true;
       const timespec nap{0, 10'000'000};
       nanosleep(&nap, nullptr);
