@@ -1,0 +1,255 @@
+// solvard run headless from key scripts on tape images in a scratch directory: a directory
+// copied to tape, listed and copied back; the copy-to dialog's settings and its empty
+// selection; hostile names on a foreign tape; Esc in the middle of a copy.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/solvard/tap_fixture.h"
+
+namespace {
+
+using namespace solvard_test;
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void spit(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+Bytes random_bytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  Bytes b(n, '\0');
+  for (char& c : b) c = static_cast<char>(gen());
+  return b;
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string dump;
+};
+
+class SolvardRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "zep-solvard-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::create_directory(dir_ / "src");
+    fs::create_directory(dir_ / "out");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Runs solvard in `cwd` (under the scratch directory) with the script items.
+  RunResult run(const std::string& cwd, const std::vector<std::string>& items) {
+    std::string keys;
+    for (const std::string& i : items) keys += i + "\n";
+    const fs::path k = dir_ / "keys", d = dir_ / "dump";
+    spit(k, keys);
+    fs::remove(d);
+    const std::string cmd = "cd '" + (dir_ / cwd).string() +
+                            "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_FAULTS -u ZEP_TRACE"
+                            " ZEP_SCREEN=headless ZEP_KEYS='" + k.string() + "' ZEP_DUMP='" +
+                            d.string() + "' ZEP_TAPE='" + tape().string() + "' '" ZEP_BIN_DIR
+                            "/solvard' 0 6 6 6 0 </dev/null >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.dump = slurp(d);
+    return r;
+  }
+
+  fs::path tape() const { return dir_ / "tape.tap"; }
+
+  // The main menu's item k (0 catalogue, 1 from tape, 2 to tape, 3 initialise).
+  static std::vector<std::string> menu(int k) {
+    std::vector<std::string> v(k, "key Down");
+    v.push_back("key Enter");
+    return v;
+  }
+  static void add(std::vector<std::string>& v, const std::vector<std::string>& more) {
+    v.insert(v.end(), more.begin(), more.end());
+  }
+
+  void initialise() {
+    std::vector<std::string> s = menu(3);
+    add(s, {"key Tab", "key Enter", "key Esc"});
+    ASSERT_EQ(run(".", s).exit_code, 1);
+  }
+
+  // Copy to tape of every file of src, without questions.
+  RunResult copy_all_to_tape() {
+    std::vector<std::string> s = menu(2);
+    add(s, {"text *", "key Enter", "key Tab", "key Tab", "key Enter", "dump", "key Esc", "key Esc"});
+    return run("src", s);
+  }
+
+  // Copy from tape of the template's files into `target`, typed over the directory field.
+  RunResult copy_from_tape(const std::string& target, const std::string& tmpl = "") {
+    std::vector<std::string> s = menu(1);
+    if (!tmpl.empty()) {
+      s.push_back("key Home");
+      for (int i = 0; i < 3; ++i) s.push_back("key Del");
+      s.push_back("text " + tmpl);
+    }
+    s.push_back("key Tab");
+    s.push_back("key Home");
+    for (std::size_t i = 0; i < dir_.string().size() + 2; ++i) s.push_back("key Del");
+    add(s, {"text " + target, "key Tab", "key Tab", "key Enter", "dump", "key Esc", "key Esc"});
+    return run(".", s);
+  }
+
+  RunResult catalogue() {
+    std::vector<std::string> s = menu(0);
+    add(s, {"dump", "key Esc", "key Esc"});
+    return run(".", s);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SolvardRun, DirectoryToTapeAndBack) {
+  const Bytes hello = "A\r\nBB\r\nCCC\r\n";
+  const Bytes notes = "first line\r\n\r\nthird line after an empty one\r\n";
+  const Bytes data = random_bytes(4096, 1);
+  const Bytes odd = random_bytes(1000, 2);
+  spit(dir_ / "src/HELLO.TXT", hello);
+  spit(dir_ / "src/notes.doc", notes);
+  spit(dir_ / "src/data.bin", data);
+  spit(dir_ / "src/odd.bin", odd);
+
+  initialise();
+  const RunResult to = copy_all_to_tape();
+  EXPECT_EQ(to.exit_code, 1);
+  EXPECT_TRUE(contains(to.dump, " Выбрано файлов:   4 общей длиной:      5153 байт")) << to.dump;
+
+  const RunResult cat = catalogue();
+  EXPECT_EQ(cat.exit_code, 1);
+  // In the list's order: by extension, then name (upper-case letters first).
+  for (const char* line : {"HELLO   .TXT       4", "DATA    .BIN       8", "ODD     .BIN       4",
+                           "NOTES   .DOC       4"})
+    EXPECT_TRUE(contains(cat.dump, line)) << line << "\n" << cat.dump;
+  EXPECT_LT(cat.dump.find("HELLO"), cat.dump.find("DATA"));
+  EXPECT_LT(cat.dump.find("ODD"), cat.dump.find("NOTES"));
+  EXPECT_TRUE(contains(cat.dump, " Всего файлов:  4 Длиной:    10240 байт ")) << cat.dump;
+
+  const RunResult from = copy_from_tape((dir_ / "out").string());
+  EXPECT_EQ(from.exit_code, 1);
+  EXPECT_EQ(slurp(dir_ / "out/HELLO.TXT"), hello);
+  EXPECT_EQ(slurp(dir_ / "out/NOTES.DOC"), notes);
+  EXPECT_EQ(slurp(dir_ / "out/DATA.BIN"), data);
+  // Fixed records: the last one is filled with zeros.
+  EXPECT_EQ(slurp(dir_ / "out/ODD.BIN"), odd + Bytes(24, '\0'));
+
+  // A template takes only its files; a relative directory is the current one's.
+  fs::create_directory(dir_ / "txt");
+  EXPECT_EQ(copy_from_tape("txt", "*.TXT").exit_code, 1);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "txt")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"HELLO.TXT"});
+}
+
+TEST_F(SolvardRun, NothingMarkedWritesNothing) {
+  spit(dir_ / "src/a.bin", "x");
+  initialise();
+  const Bytes before = slurp(tape());
+  std::vector<std::string> s = menu(2);
+  add(s, {"key Tab", "key Tab", "key Tab", "key Tab", "key Enter", "dump", "key Enter", "key Esc",
+          "key Esc"});
+  const RunResult r = run("src", s);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.dump, " Выделите файлы для копирования")) << r.dump;
+  EXPECT_EQ(slurp(tape()), before);
+}
+
+// The extension list edited in the settings holds while the dialog is open; the next opening
+// starts from the default again.
+TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
+  spit(dir_ / "src/run.log", "one\r\ntwo\r\n");
+  initialise();
+  std::vector<std::string> s = menu(2);
+  // Settings: add LOG, close; then mask, list, copy.
+  add(s, {"key Tab", "key Tab", "key Tab", "key Enter", "key End", "key Right", "text  LOG", "dump", "key Esc",
+          "key Tab", "key Tab", "key Tab", "text *.log", "key Enter", "key Tab", "key Tab",
+          "key Enter", "key Esc"});
+  // Again, without settings: the same name a second time is said to be on the tape already.
+  add(s, {"key Enter", "text *.log", "key Enter", "key Tab", "key Tab", "key Enter", "dump",
+          "key Enter", "key Esc", "key Esc"});
+  const RunResult r = run("src", s);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.dump, "TXT DOC C H CPP FOR PAS LOG")) << r.dump;
+  EXPECT_TRUE(contains(r.dump, "RUN.LOG")) << r.dump;
+
+  std::string formats;
+  const std::vector<Obj> t = parse_tap(slurp(tape()));
+  for (std::size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].data.starts_with("HDR1RUN.LOG") && t[i + 1].data.starts_with("HDR2"))
+      formats += t[i + 1].data[4];
+  EXPECT_EQ(formats, "DF");
+}
+
+TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
+  spit(tape(), tap_bytes(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
+  const RunResult cat = catalogue();
+  EXPECT_EQ(cat.exit_code, 1);
+  EXPECT_TRUE(contains(cat.dump, " Всего файлов:  2")) << cat.dump;
+  EXPECT_TRUE(contains(cat.dump, "?[2J?]0;T?Z")) << cat.dump;
+
+  const RunResult from = copy_from_tape("out");
+  EXPECT_EQ(from.exit_code, 1);
+  for (const RunResult* r : {&cat, &from}) {
+    EXPECT_FALSE(contains(r->dump, "\x1b"));
+    EXPECT_FALSE(contains(r->dump, "\x07"));
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "X"));
+  EXPECT_EQ(slurp(dir_ / "out/.._X"), "AB\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "out")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".._X", "_[2J_]0;T_Z.TXT"}));
+}
+
+// Esc pressed while a file is being written: the copy stops, and the tape still lists.
+TEST_F(SolvardRun, EscDuringACopyLeavesATapeThatLists) {
+  spit(dir_ / "src/big.bin", random_bytes(256 * 1024, 3));
+  spit(dir_ / "src/small.bin", random_bytes(512, 4));
+  initialise();
+  std::vector<std::string> s = menu(2);
+  add(s, {"text *", "key Enter", "key Tab", "key Tab", "key Enter"});
+  // Keys other than Esc are taken and dropped by the label reads and writes before the data.
+  for (int i = 0; i < 10; ++i) s.push_back("async key 1E61");
+  add(s, {"async key Esc", "dump", "key Enter", "dump", "key Enter", "key Esc", "key Esc"});
+  const RunResult r = run("src", s);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.dump, "Прерывание по нажатию Esc")) << r.dump;
+  EXPECT_TRUE(contains(r.dump, "Файл big.bin записан на МЛ не полностью")) << r.dump;
+
+  const RunResult cat = catalogue();
+  EXPECT_TRUE(contains(cat.dump, "BIG     .BIN")) << cat.dump;
+  EXPECT_FALSE(contains(cat.dump, "SMALL")) << cat.dump;
+  EXPECT_TRUE(contains(cat.dump, " Всего файлов:  1")) << cat.dump;
+}
+
+}  // namespace
