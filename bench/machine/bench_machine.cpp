@@ -1,6 +1,6 @@
 // Writes a tape image of 64 MiB through the controller's registers (DMA, command, interrupt wait
 // as the drivers do it), reads it back the same way, and times `cp` of the same image beside it.
-// Usage: bench_machine [MIB] [RECORD_BYTES] [DIRECTORY]   (defaults: 64, 32768, /tmp)
+// Usage: build/bench-bin/bench_machine [MIB] [RECORD_BYTES] [DIRECTORY]   (defaults: 64, 32768, /tmp)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
