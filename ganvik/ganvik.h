@@ -102,7 +102,7 @@ int abort_requested();
 // How to stop: 0 continue, 1 stop the current subtest, 2 stop the whole test.
 int abort_popup();
 
-// --- the parts of the program --------------------------------------------------------------
+// --- the program's pieces -----------------------------------------------------------------
 
 // The whole program: probe, stop filter, then the menu or the test a keyword names; the exit
 // code (1 when the controller is not found, else 0).
