@@ -67,10 +67,12 @@ void rewind(LabeledTape& tape) { mt_command(*tape.drive, MT_CMD_REWIND, 0); }
 // The console window back to the whole screen after a tape operation wrote into a pane.
 void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
 
+// Sets the label's text; draws it once its dialog is on the screen.
 void show_label(Label* l, const std::string& text) {
   if (!l) return;
-  MouseHidden hidden;
   l->set_text(text);
+  if (l->stack() == nullptr) return;
+  MouseHidden hidden;
   l->draw();
 }
 
@@ -316,6 +318,7 @@ Window* copy_to_dialog_new(CopyToTapeWindow* cmd) {
   window_add(*cmd->list_window, cmd->list_box, vscroll_init(23, 1, 9, &cmd->count, kScrollBar));
   cmd->rebuild();
   cmd->summary_label = label(std::string(selection_summary(0, 0).size() + 1, ' '), 4, 15);
+  cmd->recount();
   cmd->progress = progress_init(title_init(" Копирование "_cpv, kTitle, kTitle), nullptr, 2, 18, 53, 19,
                                 kProgress, ' ', FRAME_SINGLE, kFrame, kProgressBar, true);
   window_add(*w, label("~Шаблон"_cpv, 4, 1), label("~Каталог"_cpv, 23, 1), label("~Файлы"_cpv, 4, 4),

@@ -73,11 +73,13 @@ class SolvardRun : public ::testing::Test {
                             "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_FAULTS -u ZEP_TRACE"
                             " ZEP_SCREEN=headless ZEP_KEYS='" + k.string() + "' ZEP_DUMP='" +
                             d.string() + "' ZEP_TAPE='" + tape().string() + "' '" ZEP_BIN_DIR
-                            "/solvard' 0 6 6 6 0 </dev/null >/dev/null 2>&1";
+                            "/solvard' 0 6 6 6 0 </dev/null >'" + (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     RunResult r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.dump = slurp(d);
+    // Nothing on the console: no heap report, no sanitizer report.
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "");
     return r;
   }
 
@@ -171,6 +173,17 @@ TEST_F(SolvardRun, DirectoryToTapeAndBack) {
   EXPECT_EQ(names, std::vector<std::string>{"HELLO.TXT"});
 }
 
+TEST_F(SolvardRun, HelpTopicsOfMenuAndDialogs) {
+  initialise();
+  std::vector<std::string> s = {"key F1", "dump", "key Esc"};
+  add(s, menu(0));
+  add(s, {"key F1", "dump", "key Esc", "key Esc", "key Esc"});
+  const RunResult r = run(".", s);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.dump, "Программа solvard копирует файлы между")) << r.dump;
+  EXPECT_TRUE(contains(r.dump, "Каталог показывает файлы ленты")) << r.dump;
+}
+
 TEST_F(SolvardRun, NothingMarkedWritesNothing) {
   spit(dir_ / "src/a.bin", "x");
   initialise();
@@ -181,6 +194,7 @@ TEST_F(SolvardRun, NothingMarkedWritesNothing) {
   const RunResult r = run("src", s);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.dump, " Выделите файлы для копирования")) << r.dump;
+  EXPECT_TRUE(contains(r.dump, " Выбрано файлов:   0 общей длиной:         0 байт")) << r.dump;
   EXPECT_EQ(slurp(tape()), before);
 }
 
