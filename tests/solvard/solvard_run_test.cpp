@@ -198,6 +198,38 @@ TEST_F(SolvardRun, NothingMarkedWritesNothing) {
   EXPECT_EQ(slurp(tape()), before);
 }
 
+// The directory line changes the list; a bad name is refused; closing the dialog comes back to
+// the directory it started in.
+TEST_F(SolvardRun, DirectoryLineChangesTheListUntilTheDialogCloses) {
+  fs::create_directory(dir_ / "src/sub");
+  spit(dir_ / "src/top.bin", "t");
+  spit(dir_ / "src/sub/inner.bin", "in");
+  const std::string src = (dir_ / "src").string();
+  auto retype = [&](std::vector<std::string>& v, const std::string& text) {
+    v.push_back("key Home");
+    for (std::size_t i = 0; i < src.size() + 8; ++i) v.push_back("key Del");
+    v.push_back("text " + text);
+    v.push_back("key Enter");
+  };
+  std::vector<std::string> s = menu(2);
+  s.push_back("key Tab");
+  retype(s, "no-such-dir");
+  add(s, {"dump", "key Enter"});
+  retype(s, "sub");
+  add(s, {"dump", "key Esc", "key Enter", "dump", "key Esc", "key Esc"});
+  const RunResult r = run("src", s);
+  EXPECT_EQ(r.exit_code, 1);
+  const std::size_t refused = r.dump.find("Недопустимое имя каталога");
+  const std::size_t inner = r.dump.find("inner    bin        2");
+  const std::size_t back = r.dump.find("top      bin        1", inner == std::string::npos ? 0 : inner);
+  EXPECT_NE(refused, std::string::npos) << r.dump;
+  EXPECT_NE(inner, std::string::npos) << r.dump;
+  EXPECT_NE(back, std::string::npos) << r.dump;
+  EXPECT_LT(refused, inner);
+  // The next opening shows the directory it started in.
+  EXPECT_NE(r.dump.find(src, inner == std::string::npos ? 0 : inner), std::string::npos) << r.dump;
+}
+
 // The extension list edited in the settings holds while the dialog is open; the next opening
 // starts from the default again.
 TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
