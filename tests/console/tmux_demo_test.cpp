@@ -1,57 +1,36 @@
 // The demo program on a real terminal: tmux runs it, capture-pane reads the screen back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
-#include <ctime>
-#include <memory>
+#include <fstream>
+#include <optional>
 #include <string>
+
+#include "tests/common/tmux_session.h"
 
 namespace {
 
-std::string run(const std::string& cmd) {
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-  std::string out;
-  if (!p) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
-  return out;
-}
+using zep_test::TmuxSession;
 
 class Tmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "zep-condemo-" + std::to_string(::getpid());
+    if (!zep_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
   }
-  void TearDown() override {
-    if (!socket_.empty()) run(tmux("kill-server") + " 2>/dev/null");
+  void start() {
+    term_.emplace("demo",
+                  "env -u ZEP_SCREEN -u ZEP_KEYS ZEP_ESC_DELAY=20 " ZEP_BIN_DIR
+                  "/condemo; echo EXIT=$?; stty -a | grep -q -- -icanon || echo COOKED; sleep 60",
+                  90, 30);
+    ASSERT_TRUE(term_->started());
   }
-  std::string tmux(const std::string& args) const { return "tmux -L " + socket_ + " -f /dev/null " + args; }
-  std::string capture(bool colours = false) const {
-    return run(tmux(std::string("capture-pane -p") + (colours ? " -e" : "") + " -t demo"));
-  }
-  // Waits (a bounded number of short naps) until the pane shows the text.
-  bool wait_for(const std::string& text, bool colours = false) const {
-    for (int i = 0; i < 3000; ++i) {
-      if (capture(colours).find(text) != std::string::npos) return true;
-      const timespec nap{0, 10'000'000};
-      nanosleep(&nap, nullptr);
-    }
-    return false;
-  }
-  std::string flags() const {
-    return run(tmux("display -p -t demo '#{alternate_on} #{mouse_sgr_flag} #{mouse_button_flag}'"));
-  }
-  void start() const {
-    const std::string cmd = tmux("new-session -d -s demo -x 90 -y 30 'env -u ZEP_SCREEN -u ZEP_KEYS ZEP_ESC_DELAY=20 " ZEP_BIN_DIR
-                                 "/condemo; echo EXIT=$?; stty -a | grep -q -- -icanon || echo COOKED; sleep 60'");
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string socket_;
+  std::string capture(bool colours = false) const { return term_->capture(colours); }
+  bool wait_for(const std::string& text, bool colours = false) const { return term_->wait_for(text, colours); }
+  std::string flags() const { return term_->display("#{alternate_on} #{mouse_sgr_flag} #{mouse_button_flag}"); }
+  void keys(const std::string& k) const { term_->keys(k); }
+  std::optional<TmuxSession> term_;
 };
 
 TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
@@ -65,11 +44,11 @@ TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
   const std::string coloured = capture(true);
   EXPECT_NE(coloured.find("\x1b[93m\x1b[44m╔"), std::string::npos) << coloured.substr(0, 600);
 
-  run(tmux("send-keys -t demo Ж Up"));
+  keys("Ж Up");
   ASSERT_TRUE(wait_for("Клавиша 4800")) << capture();
   EXPECT_NE(capture().find("Текст: Ж"), std::string::npos);
 
-  run(tmux("send-keys -t demo C-c"));  // a key here, not a signal
+  keys("C-c");  // a key here, not a signal
   ASSERT_TRUE(wait_for("Клавиша 2E03")) << capture();
 
   // Mouse reports as the terminal sends them: a click, then a press whose release is lost and
@@ -81,16 +60,16 @@ TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
       std::snprintf(b, sizeof b, " %02x", c);
       hex += b;
     }
-    run(tmux("send-keys -t demo -H" + hex));
+    term_->run("send-keys -t demo -H" + hex);
   };
   send_bytes("\x1b[<0;20;10M\x1b[<0;20;10m");
   ASSERT_TRUE(wait_for("Щелчок 20 10")) << capture();
   send_bytes("\x1b[<2;30;12M");
-  run(tmux("send-keys -t demo q"));
+  keys("q");
   ASSERT_TRUE(wait_for("Текст: Жq")) << capture();
   EXPECT_NE(capture().find("Правый щелчок 30 12"), std::string::npos) << capture();
 
-  run(tmux("send-keys -t demo Escape"));
+  keys("Escape");
   ASSERT_TRUE(wait_for("EXIT=0")) << capture();
   const std::string after = capture();
   EXPECT_NE(after.find("Конец проверки"), std::string::npos);
@@ -104,12 +83,12 @@ TEST_F(Tmux, ResizeRepaintsAndSignalRestores) {
   start();
   ASSERT_TRUE(wait_for("Проба консоли")) << capture();
   EXPECT_EQ(flags(), "1 1 1\n");  // alternate screen, SGR mouse reports, button events
-  run(tmux("resize-window -t demo -x 50 -y 15"));
+  term_->run("resize-window -t demo -x 50 -y 15");
   ASSERT_TRUE(wait_for("щёлкните мышь\n")) << capture();
-  run(tmux("resize-window -t demo -x 90 -y 30"));
+  term_->run("resize-window -t demo -x 90 -y 30");
   ASSERT_TRUE(wait_for("║ Нажмите клавишу или щёлкните мышью            ║")) << capture();
   // The program is the child of the pane's shell.
-  const std::string shell = run(tmux("display -p -t demo '#{pane_pid}'"));
+  const std::string shell = term_->display("#{pane_pid}");
   const int sh = std::atoi(shell.c_str());
   std::ifstream children("/proc/" + std::to_string(sh) + "/task/" + std::to_string(sh) + "/children");
   int pid = 0;
