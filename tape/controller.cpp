@@ -45,6 +45,11 @@ bool wait_not_busy(const ExecParams& params) {
     std::uint32_t left = params.timeout_ms;
     while (mt_busy != 0) {
       if (left == 0) return false;
+      // Milliseconds in which no interrupt can come pass in one step.
+      if (const unsigned quiet = pc::skip_quiet_ms(left)) {
+        left -= quiet;
+        continue;
+      }
       pc::delay(1);
       --left;
     }

@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -188,6 +189,20 @@ void Machine::delay_ms(unsigned ms) {
   }
 }
 
+unsigned Machine::skip_quiet_ms(unsigned limit) {
+  // A request the CPU could take now would be delivered by the very next delay.
+  if (limit == 0 || pic_.pending_vector() >= 0) return 0;
+  const std::uint64_t now = clock_.now();
+  std::uint64_t quiet = limit;
+  if (clock_.has_events()) {
+    // delay(1) number k runs the events due up to now + k ms.
+    const std::uint64_t next = clock_.next_event();
+    quiet = next > now ? std::min<std::uint64_t>(quiet, (next - now - 1) / kNsPerMs) : 0;
+  }
+  if (quiet > 0) clock_.advance_to(now + quiet * kNsPerMs);
+  return unsigned(quiet);
+}
+
 // ---- the free functions ---------------------------------------------------------------------
 
 std::uint8_t inb(std::uint16_t port) { return g_current ? g_current->in(port) : 0xFF; }
@@ -215,6 +230,8 @@ void delay(unsigned ms) {
   if (g_current) g_current->delay_ms(ms);
   else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+unsigned skip_quiet_ms(unsigned limit) { return g_current ? g_current->skip_quiet_ms(limit) : 0; }
 
 long clock() {
   const std::uint64_t ns = g_current ? g_current->clock().now() : wall_ns();

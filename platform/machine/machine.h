@@ -30,6 +30,11 @@ void idle();  // one step of a busy-wait: time passes, due events run, interrupt
 // Virtual time.
 std::uint64_t now_us();
 void delay(unsigned ms);        // the run-time library's delay: time passes, interrupts arrive
+// For a wait that calls delay(1) in a loop until an interrupt handler changes something: moves
+// the clock over the next whole milliseconds, at most `limit`, in which such a delay(1) would run
+// no device event and deliver no interrupt, and returns how many. The clock ends exactly where
+// that many delay(1) calls would leave it; 0 when the next millisecond is not quiet.
+unsigned skip_quiet_ms(unsigned limit);
 long clock();                   // the run-time library's clock(): ticks of 55 ms since start
 inline constexpr double kClkTck = 18.2;
 std::uint32_t bios_ticks();     // the BIOS tick counter at 0040:006C (18.2 Hz)

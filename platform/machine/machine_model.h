@@ -41,6 +41,7 @@ class Machine {
   void set_vector(int number, Handler handler) { vectors_[number & 0xFF] = handler; }
   void idle();
   void delay_ms(unsigned ms);
+  unsigned skip_quiet_ms(unsigned limit);
   std::uint64_t now_us() const { return clock_.now() / kNsPerUs; }
 
   // The devices.

@@ -102,6 +102,40 @@ TEST(Machine, VirtualClockAndTicks) {
   EXPECT_EQ(pc::now_us(), 1'000'990u);
 }
 
+// The skip must leave the clock, the events run and the interrupts taken exactly where a loop
+// of delay(1) would: an event 2.5 ms ahead lets 2 quiet milliseconds pass, one exactly 3 ms
+// ahead also 2 (the third delay runs it), and a pending request none.
+TEST(Machine, QuietMillisecondsEndWhereDelaysWould) {
+  struct Case {
+    std::uint64_t start_ns, event_ns;
+    unsigned limit, quiet;
+  };
+  for (const Case c : {Case{0, 2'500'000, 10, 2}, Case{400, 3'000'400, 10, 2}, Case{0, 1'000'000, 10, 0},
+                       Case{0, 900'000, 10, 0}, Case{0, 50'000'000, 7, 7}, Case{0, 50'000'000, 0, 0}}) {
+    SCOPED_TRACE(c.event_ns);
+    pc::MachineScope scope(pc::MachineConfig{});
+    pc::VirtualClock& clock = scope.machine().clock();
+    clock.advance_to(c.start_ns);
+    int ran = 0;
+    clock.schedule(c.event_ns, [&ran] { ++ran; });
+    EXPECT_EQ(pc::skip_quiet_ms(c.limit), c.quiet);
+    EXPECT_EQ(clock.now(), c.start_ns + c.quiet * pc::kNsPerMs);
+    EXPECT_EQ(ran, 0);
+    if (c.quiet < c.limit) {
+      pc::delay(1);  // the next millisecond is the one with the event
+      EXPECT_EQ(ran, 1);
+    }
+  }
+  pc::MachineScope scope(pc::MachineConfig{});
+  EXPECT_EQ(pc::skip_quiet_ms(5), 5u);  // nothing scheduled: all of it
+  EXPECT_EQ(pc::now_us(), 5000u);
+  pc::outb(0x21, 0xDF);
+  pc::cli();
+  scope.machine().pic().raise(5);
+  EXPECT_EQ(pc::skip_quiet_ms(5), 0u);
+  EXPECT_EQ(pc::now_us(), 5000u);
+}
+
 TEST(Machine, ScopesNest) {
   pc::MachineScope outer(pc::MachineConfig{});
   pc::delay(5);
