@@ -1,4 +1,4 @@
-// Where the parts of a modal box stand: the message, confirmation and input boxes are laid out
+// Where the pieces of a modal box stand: the message, confirmation and input boxes are laid out
 // around a centre cell from the length of their message (and the input buffer's size).
 //
 // Each box keeps a minimum width that holds its buttons, and a message that would make the box

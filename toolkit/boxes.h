@@ -1,11 +1,11 @@
 // The modal boxes: a message with one button, a confirmation with two, and a one-line input
-// with two. The caller fills a specification, hands it to the show routine and gets 0 or 1 back
+// with two. The caller fills a description, hands it to the show routine and gets 0 or 1 back
 // once a button has been pressed; the box runs its own event loop on the program's window stack
 // meanwhile. Esc and clicks outside the box do nothing; F1 shows the help for the box.
 //
 //   if (confirm_show(confirm_new(title_init(text, hot, attr), FRAME_DOUBLE, ...)) == 0) ...
 //
-// A specification serves one showing: the show routines take it by value (move it in), and its
+// A description serves one showing: the show routines take it by value (move it in), and its
 // message Title is deleted when the box ends, whether it was shown or not.
 #pragma once
 
@@ -36,8 +36,8 @@ struct InputBoxSpec : BoxSpec {
   int line_attr = 0x70;
 };
 
-// Specifications with centre row 12, centre column 40 and both flags 1. The message Title
-// passes to the specification.
+// Descriptions with centre row 12, centre column 40 and both flags 1. The message Title
+// passes to the description.
 BoxSpec boxspec_init(Title* message, int frame_style, int attr, int frame_attr,
                      int button_focused_attr, int button_attr, int button_focused_hot_attr,
                      int button_hot_attr, const char* help_topic);
