@@ -144,7 +144,11 @@ bool copy_words(Session& s, const std::vector<const char*>& words) {
 bool Stream::open(const std::string& path, const char* mode) {
   close();
   file_ = std::fopen(path.c_str(), mode);
-  if (file_ != nullptr) std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
+  if (file_ != nullptr) {
+    constexpr std::size_t kBuffer = std::size_t{1} << 18;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+  }
   return file_ != nullptr;
 }
 
