@@ -71,6 +71,7 @@ class Window {
 TapImage::~TapImage() { close(); }
 
 void TapImage::close() {
+  ahead_length_ = 0;
   if (fd_ >= 0) ::close(fd_);  // closing drops the lock
   fd_ = -1;
   attached_ = false;
@@ -134,6 +135,7 @@ bool TapImage::ensure_writable() {
 }
 
 TapeStatus TapImage::scan() {
+  ahead_length_ = 0;
   objects_.clear();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return TapeStatus::io_error;
@@ -226,6 +228,29 @@ bool TapImage::pread_all(void* bytes, std::size_t size, std::uint64_t at) const 
   return true;
 }
 
+bool TapImage::read_bytes(void* bytes, std::size_t size, std::uint64_t at) {
+  constexpr std::size_t kAhead = std::size_t{1} << 20;
+  if (at < ahead_at_ || at + size > ahead_at_ + ahead_length_) {
+    if (size >= kAhead) return pread_all(bytes, size, at);
+    if (ahead_.size() < kAhead) ahead_.resize(kAhead);
+    ahead_at_ = at;
+    ahead_length_ = 0;
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(kAhead, file_size_ > at ? file_size_ - at : 0));
+    while (ahead_length_ < want) {
+      const ssize_t got = ::pread(fd_, ahead_.data() + ahead_length_, want - ahead_length_, off_t(at + ahead_length_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      ahead_length_ += std::size_t(got);
+    }
+    if (ahead_length_ < size) {
+      ahead_length_ = 0;
+      return pread_all(bytes, size, at);  // says why it cannot
+    }
+  }
+  std::memcpy(bytes, ahead_.data() + (at - ahead_at_), size);
+  return true;
+}
+
 bool TapImage::pwrite_all(const void* bytes, std::size_t size, std::uint64_t at) {
   const auto* p = static_cast<const std::uint8_t*>(bytes);
   while (size > 0) {
@@ -262,7 +287,7 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
     case ObjectKind::bad_record:
       if (data) {
         data->resize(object.length);
-        if (object.length && !pread_all(data->data(), object.length, object.offset + 4)) {
+        if (object.length && !read_bytes(data->data(), object.length, object.offset + 4)) {
           data->clear();
           motion.status = TapeStatus::io_error;
           return motion;
@@ -339,6 +364,7 @@ TapeStatus TapImage::write_object(std::vector<std::uint8_t> bytes, std::vector<T
   if (!attached_) return TapeStatus::unattached;
   if (read_only_) return TapeStatus::write_protected;
   if (!ensure_writable()) return TapeStatus::io_error;
+  ahead_length_ = 0;
   const std::uint64_t start = offset();
   const std::uint64_t end = start + bytes.size();
   const std::size_t first = index_;

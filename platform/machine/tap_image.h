@@ -113,6 +113,7 @@ class TapImage {
   bool ensure_writable();
   bool pwrite_all(const void* bytes, std::size_t size, std::uint64_t at);
   bool pread_all(void* bytes, std::size_t size, std::uint64_t at) const;
+  bool read_bytes(void* bytes, std::size_t size, std::uint64_t at);
 
   std::string path_;
   std::string error_;
@@ -123,6 +124,11 @@ class TapImage {
   std::uint64_t data_end_ = 0;   // end of the last object (an end-of-medium marker starts there)
   std::uint64_t file_size_ = 0;
   std::size_t index_ = 0;
+  // Bytes read ahead of the position, so that reading on costs few large reads; forgotten
+  // whenever the file changes.
+  std::vector<std::uint8_t> ahead_;
+  std::uint64_t ahead_at_ = 0;
+  std::size_t ahead_length_ = 0;
 };
 
 }  // namespace pc

@@ -107,6 +107,28 @@ TEST(TapImage, ReadsTheDataOfEachRecord) {
   EXPECT_EQ(data, counting(7, 0x40));
 }
 
+// Reading on may come from bytes read earlier: a record rewritten since must read as written.
+TEST(TapImage, ReadsWhatWasWrittenSinceTheLastRead) {
+  ScratchDir dir;
+  Bytes file;
+  record(file, counting(7, 0x40));
+  record(file, counting(9, 0x10));
+  write_file(dir.file("t.tap"), file);
+  TapImage image;
+  ASSERT_EQ(image.open(dir.file("t.tap")), TapeStatus::ok);
+  Bytes data;
+  ASSERT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+  ASSERT_EQ(image.write_record(filled(9, 0x77)), TapeStatus::ok);
+  ASSERT_EQ(image.space_reverse().status, TapeStatus::ok);
+  ASSERT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+  EXPECT_EQ(data, filled(9, 0x77));
+  image.rewind();
+  ASSERT_EQ(image.write_record(filled(7, 0x66)), TapeStatus::ok);
+  image.rewind();
+  ASSERT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+  EXPECT_EQ(data, filled(7, 0x66));
+}
+
 TEST(TapImage, WritesAStandardImage) {
   ScratchDir dir;
   const std::string path = dir.file("new.tap");
