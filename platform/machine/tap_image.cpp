@@ -421,10 +421,17 @@ TapeStatus TapImage::write_object(std::vector<std::uint8_t> bytes, std::vector<T
   }
 
   for (auto& object : added) object.offset += start;
-  objects_.erase(objects_.begin() + std::ptrdiff_t(first), objects_.begin() + std::ptrdiff_t(last));
-  objects_.insert(objects_.begin() + std::ptrdiff_t(first), tail.begin(), tail.end());
-  objects_.insert(objects_.begin() + std::ptrdiff_t(first), added.begin(), added.end());
-  index_ = first + added.size();
+  // The objects written and the tail replace those erased, moving what lies beyond at most once
+  // (not at all when a record is rewritten in place).
+  added.insert(added.end(), tail.begin(), tail.end());
+  const std::size_t erased = last - first;
+  const std::size_t kept = std::min(erased, added.size());
+  std::copy(added.begin(), added.begin() + std::ptrdiff_t(kept), objects_.begin() + std::ptrdiff_t(first));
+  if (added.size() < erased)
+    objects_.erase(objects_.begin() + std::ptrdiff_t(first + kept), objects_.begin() + std::ptrdiff_t(last));
+  else
+    objects_.insert(objects_.begin() + std::ptrdiff_t(last), added.begin() + std::ptrdiff_t(kept), added.end());
+  index_ = first + added.size() - tail.size();
   if (truncate) {
     data_end_ = end;
     file_size_ = end;
