@@ -1,15 +1,15 @@
 // The options dialog of the controls driven headless by key scripts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/headless_run.h"
 
 namespace {
 
@@ -21,12 +21,7 @@ struct DialogRun {
   int dumps() const { return static_cast<int>(dump.size() / 51); }
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zep_test::slurp;
 
 // A directory of this test process: test runs of other builds may share the temporary folder.
 struct RunDir {
@@ -52,9 +47,8 @@ DialogRun run_dialog(const std::string& name, const std::string& script) {
                           "' " CTLDEMO " </dev/null >'" + out + "' 2>/dev/null";
   const int status = std::system(cmd.c_str());
   DialogRun r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream d(slurp(dump));
-  for (std::string line; std::getline(d, line);) r.dump.push_back(line);
+  r.exit_code = zep_test::exit_code(status);
+  r.dump = zep_test::lines_of(slurp(dump));
   r.out = slurp(out);
   for (const std::string* f : {&keys, &dump, &out}) std::remove(f->c_str());
   return r;

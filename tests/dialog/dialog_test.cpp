@@ -1,35 +1,25 @@
 // The dialog program run headless from key scripts: a confirmation, help over the box, the
 // message after it, and the end of the program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/headless_run.h"
 
 namespace {
 
 struct DemoRun {
   int exit_code = -1;
-  std::vector<std::string> lines;
+  std::vector<std::string> screens;  // the text of each dump
   std::string out;
-  int dumps() const { return static_cast<int>(lines.size() / 51); }
-  // The text of dump n (0-based), rows joined with newlines.
-  std::string screen(int n) const {
-    std::string s;
-    for (int r = 0; r < 25; ++r) s += lines.at(static_cast<std::size_t>(n * 51 + r)) + "\n";
-    return s;
-  }
+  int dumps() const { return static_cast<int>(screens.size()); }
+  const std::string& screen(int n) const { return screens.at(static_cast<std::size_t>(n)); }
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zep_test::slurp;
 
 DemoRun run_dialog(const std::string& name, const std::string& script) {
   const std::string dir = ::testing::TempDir();
@@ -43,9 +33,8 @@ DemoRun run_dialog(const std::string& name, const std::string& script) {
                           DIALOG_DEMO " </dev/null >'" + out + "' 2>/dev/null";
   const int status = std::system(cmd.c_str());
   DemoRun r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream d(slurp(dump));
-  for (std::string line; std::getline(d, line);) r.lines.push_back(line);
+  r.exit_code = zep_test::exit_code(status);
+  r.screens = zep_test::dump_screens(slurp(dump));
   r.out = slurp(out);
   return r;
 }
@@ -129,7 +118,7 @@ TEST(DialogRun, HelpFilesBesideTheProgramOrNone) {
                             "ZEP_KEYS=/dev/null " + program + " </dev/null >'" + dir + out +
                             "' 2>&1";
     const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return zep_test::exit_code(status);
   };
   EXPECT_EQ(run(DIALOG_DEMO, "nohelp.out"), 255);
   EXPECT_EQ(slurp(dir + "nohelp.out"), "\tОшибка открытия файла справки\n");

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/dos/file.h"
-#include "temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
-using dos_test::KeepCwd;
-using dos_test::TempDir;
+using zep_test::KeepCwd;
+using zep_test::TempDir;
 
 std::vector<std::string> names_of(const std::vector<dos::FindEntry>& entries) {
   std::vector<std::string> out;
@@ -166,7 +167,7 @@ TEST(SearchPath, CurrentDirectoryThenPath) {
   EXPECT_EQ(dos::search_path("only2"), p2 / "only2");
   EXPECT_EQ(dos::search_path("none"), "");
   here.write("zep.cnf", "here");
-  EXPECT_EQ(dos_test::read_all(dos::search_path("zep.cnf")), "here");
+  EXPECT_EQ(zep_test::slurp(dos::search_path("zep.cnf")), "here");
   EXPECT_EQ(dos::search_path("zep.cnf").front(), '/');  // absolute, so it stays valid
   EXPECT_EQ(dos::search_path(p2 / "only2"), p2 / "only2");  // a path is taken as it stands
 

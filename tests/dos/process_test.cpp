@@ -10,14 +10,15 @@
 
 #include "platform/dos/directory.h"
 #include "platform/dos/file.h"
-#include "temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 using dos::ExecResult;
-using dos_test::KeepCwd;
-using dos_test::read_all;
-using dos_test::TempDir;
+using zep_test::KeepCwd;
+using zep_test::slurp;
+using zep_test::TempDir;
 
 // A script that appends its tag and its arguments, one a line, to `log`.
 void make_program(const std::string& path, const std::string& tag, const std::string& log,
@@ -63,7 +64,7 @@ TEST_F(Exec, OwnDirectoryThenCurrentThenPath) {
     ASSERT_EQ(r.status, ExecResult::Status::ok) << where;
     EXPECT_EQ(r.exit_code, 0);
     expected += where + "\n";
-    EXPECT_EQ(read_all(log_), expected);
+    EXPECT_EQ(slurp(log_), expected);
     // Take the one just run away; the next place is searched.
     if (where == "own") ::unlink(dos::join_path(own_, name_).c_str());
     if (where == "cwd") ::unlink((cwd_ / name_).c_str());
@@ -79,7 +80,7 @@ TEST_F(Exec, OnlyRegularExecutableFiles) {
   const ExecResult r = dos::exec_wait({name_});
   ::rmdir(dos::join_path(own_, name_).c_str());
   ASSERT_EQ(r.status, ExecResult::Status::ok);
-  EXPECT_EQ(read_all(log_), "path\n");
+  EXPECT_EQ(slurp(log_), "path\n");
 }
 
 TEST_F(Exec, ArgumentsPassWithoutAShell) {
@@ -88,14 +89,14 @@ TEST_F(Exec, ArgumentsPassWithoutAShell) {
   const ExecResult r = dos::exec_wait({name_, "0", "6 6", "$(touch " + marker + ")", ";", "*"});
   ASSERT_EQ(r.status, ExecResult::Status::ok);
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(read_all(log_), "run\n0\n6 6\n$(touch " + marker + ")\n;\n*\n");
+  EXPECT_EQ(slurp(log_), "run\n0\n6 6\n$(touch " + marker + ")\n;\n*\n");
   EXPECT_FALSE(dos::is_regular_file(marker));
 }
 
 TEST_F(Exec, DosExtensionFoundWithoutIt) {
   make_program(cwd_ / name_, "bare", log_);
   EXPECT_EQ(dos::exec_wait({name_ + ".EXE", "x"}).status, ExecResult::Status::ok);
-  EXPECT_EQ(read_all(log_), "bare\nx\n");
+  EXPECT_EQ(slurp(log_), "bare\nx\n");
   EXPECT_EQ(dos::find_program(name_ + ".exe"), cwd_ / name_);
   EXPECT_EQ(dos::find_program(name_ + ".bat"), "");
 }

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/dos/directory.h"
-#include "temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
-using dos_test::read_all;
-using dos_test::TempDir;
+using zep_test::slurp;
+using zep_test::TempDir;
 
 mode_t mode_of(const std::string& path) {
   struct stat st {};
@@ -60,10 +61,10 @@ TEST(SafeRewrite, CommitReplacesContentsAndKeepsMode) {
     dos::SafeRewrite out(path);
     ASSERT_TRUE(out.ok());
     EXPECT_TRUE(out.write("0\n6\n6\n6\n0\n"));
-    EXPECT_EQ(read_all(path), "old contents\n");  // untouched until the commit
+    EXPECT_EQ(slurp(path), "old contents\n");  // untouched until the commit
     EXPECT_TRUE(out.commit());
   }
-  EXPECT_EQ(read_all(path), "0\n6\n6\n6\n0\n");
+  EXPECT_EQ(slurp(path), "0\n6\n6\n6\n0\n");
   EXPECT_EQ(mode_of(path), 0640u);
   EXPECT_TRUE(others(dir, "zep.cnf").empty());
 }
@@ -80,7 +81,7 @@ TEST(SafeRewrite, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(out.error(), EFBIG);
     EXPECT_FALSE(out.commit());
   }
-  EXPECT_EQ(read_all(path), old);
+  EXPECT_EQ(slurp(path), old);
   EXPECT_EQ(mode_of(path), 0600u);
   EXPECT_TRUE(others(dir, "data.bin").empty());
 
@@ -89,7 +90,7 @@ TEST(SafeRewrite, FailedWriteKeepsTheOldFile) {
     FileSizeLimit limit(200);
     EXPECT_EQ(dos::rewrite_file(path, std::string(1000, 'n')), EFBIG);
   }
-  EXPECT_EQ(read_all(path), old);
+  EXPECT_EQ(slurp(path), old);
   EXPECT_TRUE(others(dir, "data.bin").empty());
 }
 
@@ -102,7 +103,7 @@ TEST(SafeRewrite, AbandonedRewriteLeavesNoTrace) {
     EXPECT_FALSE(out.temp_path().empty());
     EXPECT_TRUE(dos::is_regular_file(out.temp_path()));
   }  // destroyed without commit
-  EXPECT_EQ(read_all(path), "keep");
+  EXPECT_EQ(slurp(path), "keep");
   EXPECT_TRUE(others(dir, "keep.txt").empty());
 }
 
@@ -110,7 +111,7 @@ TEST(SafeRewrite, NewFileLinkAndMissingDirectory) {
   TempDir dir;
   // A file that does not exist yet is created.
   EXPECT_EQ(dos::rewrite_file(dir / "new.cnf", "x"), 0);
-  EXPECT_EQ(read_all(dir / "new.cnf"), "x");
+  EXPECT_EQ(slurp(dir / "new.cnf"), "x");
 
   // A symbolic link stays a link; the file it names gets the new contents.
   dir.write("real.cnf", "old", 0604);
@@ -119,7 +120,7 @@ TEST(SafeRewrite, NewFileLinkAndMissingDirectory) {
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "link.cnf").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(read_all(dir / "real.cnf"), "new");
+  EXPECT_EQ(slurp(dir / "real.cnf"), "new");
   EXPECT_EQ(mode_of(dir / "real.cnf"), 0604u);
 
   // No directory to put the temporary file in: an error, nothing made.
@@ -145,13 +146,13 @@ TEST(SafeRewrite, PatchesChangeOnlyTheirBytes) {
   std::string expected = original;
   for (int i = 0; i < 10; ++i) expected[1000 + i] = static_cast<char>(rec1[i]);
   for (int i = 0; i < 4; ++i) expected[65534 + i] = static_cast<char>(rec2[i]);
-  EXPECT_EQ(read_all(path), expected);
+  EXPECT_EQ(slurp(path), expected);
   EXPECT_EQ(mode_of(path), 0755u);
 
   // A patch past the end is refused and nothing changes.
   const dos::BytePatch beyond[] = {{expected.size() - 2, rec2}};
   EXPECT_EQ(dos::rewrite_with_patches(path, beyond), EINVAL);
-  EXPECT_EQ(read_all(path), expected);
+  EXPECT_EQ(slurp(path), expected);
   EXPECT_TRUE(others(dir, "ganvik").empty());
 }
 

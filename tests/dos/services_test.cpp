@@ -8,11 +8,12 @@
 #include "platform/dos/clock.h"
 #include "platform/dos/file.h"
 #include "platform/dos/heap.h"
-#include "temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
-using dos_test::TempDir;
+using zep_test::TempDir;
 
 TEST(File, ReadWriteSeekSize) {
   TempDir dir;
@@ -32,7 +33,7 @@ TEST(File, ReadWriteSeekSize) {
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(f.close());
   }
-  EXPECT_EQ(dos_test::read_all(path), "0123xy6789");
+  EXPECT_EQ(zep_test::slurp(path), "0123xy6789");
 
   // Beyond 4 GiB positions stay exact (a sparse file, nothing is written there).
   {

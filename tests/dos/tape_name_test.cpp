@@ -8,7 +8,7 @@
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/file.h"
-#include "temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(TapeName, LengthIsBoundedAtWholeCharacters) {
 }
 
 TEST(TapeName, EveryByteStaysInsideTheChosenDirectory) {
-  dos_test::TempDir top;
+  zep_test::TempDir top;
   const std::string chosen = top / "chosen";
   ASSERT_TRUE(dos::mkdir(chosen));
   std::vector<std::string> names = {"..", "../../escape", "/abs", "a/../../b", "../chosen2",

@@ -1,82 +1,42 @@
 // The start-up frame run in a built program: the command line, the help file, the order of
 // allocation and driver open per program, the exit codes and the exit report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 bool contains(const std::string& s, const std::string& what) {
   return s.find(what) != std::string::npos;
 }
 
-struct RunResult {
-  int exit_code = -1;
-  std::string dump;   // every screen dump of the run
-  std::string out;    // standard output (the console lines)
-  std::string trace;  // the controller's command trace
-};
+using RunResult = zep_test::HeadlessRun;
 
 class FrameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zep-frame-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   // Runs `program` (a path) with the words, from the scratch directory, headless.
   RunResult run(const std::string& program, const std::string& words, const std::string& keys,
-          const std::string& env = "") {
-    const std::string k = dir_ + "/keys", d = dir_ + "/dump", o = dir_ + "/out",
-                      t = dir_ + "/trace";
-    std::ofstream(k, std::ios::binary) << keys;
-    fs::remove(d);
-    fs::remove(t);
-    const std::string cmd =
-        "cd '" + dir_ + "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_FAULTS"
-        " -u ZEP_DEMO_NO_MEMORY -u ZEP_DEMO_LEAK -u ZEP_DEMO_BUILD_FAILS"
-        " ZEP_SCREEN=headless ZEP_KEYS='" + k + "' ZEP_DUMP='" + d + "' ZEP_TAPE='" + dir_ +
-        "/tape.tap' ZEP_TRACE='" + t + "' " + env + " '" + program + "' " + words +
-        " </dev/null >'" + o + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.dump = slurp(d);
-    r.out = slurp(o);
-    r.trace = slurp(t);
-    return r;
+                const std::string& env = "") {
+    return zep_test::run_headless(dir_.path(), program, words, keys, env);
   }
 
   // The demo under a program's name (a link to the built one, which finds the help beside it).
   std::string as(const std::string& name) {
-    const std::string link = dir_ + "/" + name;
+    const std::string link = dir_ / name;
     if (!fs::exists(link)) fs::create_symlink(ZEP_BIN_DIR "/framedemo", link);
     return link;
   }
 
-  std::string dir_;
+  zep_test::TempDir dir_{"zep-frame"};
 };
 
 constexpr const char* kMenu = "═ Проба ═";
@@ -117,7 +77,7 @@ TEST_F(FrameTest, CommandLine) {
 
 TEST_F(FrameTest, NoHelpFileEndsBeforeTheController) {
   // A copy away from the help files, run where there are none either.
-  const fs::path alone = fs::path(dir_) / "alone";
+  const fs::path alone = fs::path(dir_.path()) / "alone";
   fs::create_directory(alone);
   fs::copy_file(ZEP_BIN_DIR "/framedemo", alone / "framedemo");
   for (const char* name : {"orsel", "solvard", "tivra", "hesko", "menkot", "dravin", "prubel"}) {
@@ -183,7 +143,7 @@ TEST_F(FrameTest, FreeMemoryReportedByOrselAndPrubelOnly) {
 }
 
 TEST_F(FrameTest, MenuRunsTheToolsOverTheOpenDrive) {
-  std::ofstream(dir_ + "/DATA.TXT") << "x";
+  std::ofstream(dir_ / "DATA.TXT") << "x";
   const RunResult r = run(as("solvard"), "0 6 6 6 0", "key Enter\nkey Down\nkey Enter\ndump\nkey Esc\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.dump, "Перемотка выполнена") || contains(r.dump, "Файлов: ")) << r.dump;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/common/tmux_session.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class FrameTmux : public ::testing::Test {
   bool wait_for(const std::string& text) const { return term_->wait_for(text); }
   std::string alternate_on() const { return term_->display("#{alternate_on}"); }
 
-  dos_test::TempDir dir_;
+  zep_test::TempDir dir_{"zep-frame-tmux"};
   std::optional<zep_test::TmuxSession> term_;
 };
 

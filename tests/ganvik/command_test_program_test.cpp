@@ -1,55 +1,39 @@
 // The command test inside the program: `ganvik mtcom` run headless writes its findings to the
 // message log, and a stop key during the test brings up the stop question.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/console/cp866.h"
+#include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zep_test::slurp;
 
 class MtcomRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zep-mtcom-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   // Runs `ganvik mtcom`; the log comes back as UTF-8.
   int run(const std::string& keys, const std::string& faults) {
-    std::ofstream(dir_ + "/keys", std::ios::binary) << keys;
-    const std::string cmd = "cd '" + dir_ +
+    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
+    const std::string cmd = "cd '" + dir_.path() +
                             "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_PACE -u ZEP_MOUSE"
                             " ZEP_SCREEN=headless ZEP_KEYS=keys ZEP_DUMP=dump ZEP_TAPE=tape.tap"
                             " ZEP_FAULTS='" + faults + "' '" ZEP_BIN_DIR "/ganvik' mtcom"
                             " </dev/null >out 2>&1";
     const int status = std::system(cmd.c_str());
-    log = cp866::to_utf8_text(slurp(dir_ + "/ganvik.tst"));
-    dump = slurp(dir_ + "/dump");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    log = cp866::to_utf8_text(slurp(dir_ / "ganvik.tst"));
+    dump = slurp(dir_ / "dump");
+    return zep_test::exit_code(status);
   }
 
-  std::string dir_, log, dump;
+  zep_test::TempDir dir_{"zep-mtcom"};
+  std::string log, dump;
 };
 
 const std::string kHeader = "\n\n\nТест команд.\n";

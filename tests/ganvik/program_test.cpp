@@ -1,29 +1,20 @@
 // ganvik run headless: the command line and the probe, the main menu, the stop keys, the
 // message log, the register display and the settings form with its store into the binary.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console/cp866.h"
+#include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zep_test::slurp;
 
 bool contains(const std::string& s, const std::string& what) {
   return s.find(what) != std::string::npos;
@@ -80,11 +71,9 @@ std::u32string decode(const std::string& s) {
 }
 
 std::vector<Screen> parse_dumps(const std::string& dump) {
-  std::vector<std::string> lines;
-  std::stringstream ss(dump);
-  for (std::string line; std::getline(ss, line);) lines.push_back(line);
+  const std::vector<std::string> lines = zep_test::lines_of(dump);
   std::vector<Screen> screens;
-  for (std::size_t i = 0; i + 51 <= lines.size(); i += 51) {
+  for (std::size_t i = 0; i + zep_test::kDumpLines <= lines.size(); i += zep_test::kDumpLines) {
     Screen s;
     for (int r = 0; r < 25; ++r) s.text.push_back(decode(lines[i + r]));
     for (int r = 0; r < 25; ++r) s.attrs.push_back(lines[i + 25 + r]);
@@ -104,38 +93,15 @@ constexpr int kScriptEnd = 86;  // the key script ran out while the program wait
 
 class GanvikTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zep-ganvik-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
   RunResult run(const std::string& words, const std::string& keys, const std::string& env = "",
                 const std::string& program = ZEP_BIN_DIR "/ganvik") {
-    const std::string k = dir_ + "/keys", d = dir_ + "/dump", o = dir_ + "/out",
-                      t = dir_ + "/trace";
-    std::ofstream(k, std::ios::binary) << keys;
-    fs::remove(d);
-    fs::remove(t);
-    const std::string cmd =
-        "cd '" + dir_ + "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_FAULTS -u ZEP_PACE"
-        " -u ZEP_MOUSE ZEP_SCREEN=headless ZEP_KEYS='" + k + "' ZEP_DUMP='" + d +
-        "' ZEP_TAPE='" + dir_ + "/tape.tap' ZEP_TRACE='" + t + "' " + env + " '" + program +
-        "' " + words + " </dev/null >'" + o + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.screens = parse_dumps(slurp(d));
-    r.out = slurp(o);
-    r.trace = slurp(t);
-    return r;
+    const zep_test::HeadlessRun h = zep_test::run_headless(dir_.path(), program, words, keys, env);
+    return {h.exit_code, parse_dumps(h.dump), h.out, h.trace};
   }
 
-  std::string file(const std::string& name) const { return dir_ + "/" + name; }
+  std::string file(const std::string& name) const { return dir_ / name; }
 
   // A private copy of the program that the settings form may rewrite.
   std::string copy_of_ganvik() {
@@ -144,7 +110,7 @@ class GanvikTest : public ::testing::Test {
     return copy;
   }
 
-  std::string dir_;
+  zep_test::TempDir dir_{"zep-ganvik"};
 };
 
 // The bytes behind a marker in a file (the marker must occur exactly once).

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/common/tmux_session.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ using zep_test::shell_quote;
 
 TEST(GanvikTmux, ArrowsMoveStopKeysStop) {
   if (!zep_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  const dos_test::TempDir dir;
+  const zep_test::TempDir dir("zep-ganvik-tmux");
   ASSERT_FALSE(dir.path().empty());
   const zep_test::TmuxSession term(
       "gv", "cd " + shell_quote(dir.path()) +

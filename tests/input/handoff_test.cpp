@@ -6,21 +6,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/console/backend.h"
 #include "platform/console/conio.h"
 #include "platform/input/keyboard.h"
+#include "tests/common/headless_run.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(Handoff, ChildGetsTheScreenAndTheScriptPosition) {
   const std::string dir = ::testing::TempDir() + "zep" + std::to_string(::getpid()) + "-";
@@ -40,10 +33,7 @@ TEST(Handoff, ChildGetsTheScreenAndTheScriptPosition) {
         std::exit(7);
       },
       ::testing::ExitedWithCode(7), "");
-  const std::string d = slurp(dump);
-  std::istringstream in(d);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const std::vector<std::string> lines = zep_test::lines_of(zep_test::slurp(dump));
   ASSERT_EQ(lines.size(), 102u);  // the child's final dump, then the parent's
   EXPECT_EQ(lines[0].substr(0, 6), "PARENT");  // the child started on the parent's screen
   EXPECT_NE(lines[10].find("Клавиша 011B"), std::string::npos);

@@ -2,13 +2,13 @@
 // for non-blocking tests, and the end of a script.
 #include <unistd.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/headless_run.h"
 
 namespace {
 
@@ -21,12 +21,7 @@ struct DemoRun {
   int dumps() const { return static_cast<int>(dump_lines.size() / 51); }
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using zep_test::slurp;
 
 DemoRun run_demo(const std::string& name, const std::string& script, const std::string& extra_env = "") {
   const std::string dir = ::testing::TempDir() + "zep" + std::to_string(::getpid()) + "-";
@@ -38,9 +33,8 @@ DemoRun run_demo(const std::string& name, const std::string& script, const std::
                           " " ZEP_BIN_DIR "/condemo </dev/null >'" + out + "' 2>'" + err + "'";
   const int status = std::system(cmd.c_str());
   DemoRun r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream d(slurp(dump));
-  for (std::string line; std::getline(d, line);) r.dump_lines.push_back(line);
+  r.exit_code = zep_test::exit_code(status);
+  r.dump_lines = zep_test::lines_of(slurp(dump));
   r.out = slurp(out);
   r.err = slurp(err);
   return r;

@@ -14,12 +14,13 @@
 
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
-using dos_test::KeepCwd;
-using dos_test::TempDir;
+using zep_test::KeepCwd;
+using zep_test::TempDir;
 
 std::vector<std::string> names(const PcFileList& list) {
   std::vector<std::string> out;
@@ -169,7 +170,7 @@ TEST(PcFileList, ChangeOfDirectory) {
   EXPECT_EQ(names(*list), (std::vector<std::string>{"OTHER", "FILE.DAT"}));
   EXPECT_EQ(marks(*list), (std::vector<int>{1, 0}));  // the mask is kept
   EXPECT_EQ(pc_list_path(*list, 1), top + "/work/FILE.DAT");
-  EXPECT_EQ(dos_test::read_all(pc_list_path(*list, 1)), "payload");
+  EXPECT_EQ(zep_test::slurp(pc_list_path(*list, 1)), "payload");
   EXPECT_EQ(pc_list_chdir(*list, "work"), PC_LIST_BAD_DIR);  // no work/work
   EXPECT_EQ(pc_list_chdir(*list, ".."), PC_LIST_OK);
   EXPECT_EQ(pc_list_path(*list, 0), top + "/TOP.TXT");

@@ -9,13 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+
+#include "tests/common/files.h"
 
 extern char** environ;
 
 namespace lorvan_test {
 
 namespace fs = std::filesystem;
+using zep_test::slurp;
 
 namespace {
 
@@ -26,11 +28,6 @@ void put32(Bytes& out, std::uint32_t v) {
 std::uint32_t get32(const Bytes& b, std::size_t at) {
   return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
          std::uint32_t{b[at + 3]} << 24;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace

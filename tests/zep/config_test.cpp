@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/console/cp866.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 #include "zep/settings.h"
 
 namespace {
 
-using dos_test::KeepCwd;
-using dos_test::TempDir;
+using zep_test::KeepCwd;
+using zep_test::TempDir;
 
 const std::string kReadError = " Ошибка чтения файла конфигурации"_cp;
 const std::string kInvalid = " Недопустимые параметры в файле конфигурации"_cp;
@@ -126,7 +127,7 @@ TEST_F(ConfigDir, LoadsFromTheCurrentDirectoryThenPath) {
   // A save goes back to the file found.
   zep_settings_set(s, DriveValues{1, 9, 9, 9, 0});
   EXPECT_TRUE(zep_config_save(s, r.sink()));
-  EXPECT_EQ(dos_test::read_all(on_path / "zep.cnf"), "1\n9\n9\n9\n0\n");
+  EXPECT_EQ(zep_test::slurp(on_path / "zep.cnf"), "1\n9\n9\n9\n0\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "zep.cnf"));
 
   // The current directory comes first.
@@ -141,7 +142,7 @@ TEST_F(ConfigDir, SaveWritesTheCurrentDirectoryWhenThereIsNoFile) {
   zep_settings_set(s, DriveValues{2, 10, 8, 12, 1});
   Reports r;
   EXPECT_TRUE(zep_config_save(s, r.sink()));
-  EXPECT_EQ(dos_test::read_all(dir_ / "zep.cnf"), "2\n10\n8\n12\n1\n");
+  EXPECT_EQ(zep_test::slurp(dir_ / "zep.cnf"), "2\n10\n8\n12\n1\n");
   ZepSettings back;
   zep_config_load(back, r.sink());
   EXPECT_EQ(zep_settings_values(back), (DriveValues{2, 10, 8, 12, 1}));
@@ -176,7 +177,7 @@ TEST_F(ConfigDir, FailedSaveKeepsTheOldFile) {
     std::exit(!saved && texts == std::vector<std::string>{kWriteError} && kept ? 7 : 1);
   };
   EXPECT_EXIT(save_with_a_size_limit(), ::testing::ExitedWithCode(7), "");
-  EXPECT_EQ(dos_test::read_all(dir_ / "zep.cnf"), old);
+  EXPECT_EQ(zep_test::slurp(dir_ / "zep.cnf"), old);
   // No temporary file is left beside it.
   int entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++entries;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(DemoTape, IsALabelledVolumeOfThreeFiles) {
   const std::string path = std::string(ZEP_BIN_DIR) + "/../demo/tape.tap";
   ASSERT_TRUE(std::filesystem::exists(path));
   bool ok = false;
-  const std::vector<std::string> r = records_of(dos_test::read_all(path), &ok);
+  const std::vector<std::string> r = records_of(zep_test::slurp(path), &ok);
   ASSERT_TRUE(ok);
   ASSERT_GE(r.size(), 3u);
   EXPECT_EQ(r[0].substr(0, 10), "VOL1PC    ");

@@ -1,24 +1,24 @@
 // The shell run as a program, headless, from a scratch directory that holds a copy of it, the
 // help files and stand-ins for the format programs that record their command lines.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console/cp866.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/common/headless_run.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 #include "zep/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dos_test::read_all;
-using dos_test::TempDir;
+using zep_test::slurp;
+using zep_test::TempDir;
 
 struct ZepRun {
   int exit_code = -1;
@@ -62,18 +62,10 @@ class ZepShell : public ::testing::Test {
                             "' 2>&1";
     ZepRun r;
     const int status = std::system(cmd.c_str());
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_all(o);
-    std::istringstream dump(read_all(d));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(dump, l);) lines.push_back(l);
-    for (std::size_t i = 0; i + 51 <= lines.size(); i += 51) {
-      std::string screen;
-      for (std::size_t j = 0; j < 25; ++j) screen += lines[i + j] + "\n";
-      r.screens.push_back(screen);
-    }
-    std::istringstream started(read_all(log));
-    for (std::string l; std::getline(started, l);) r.started.push_back(l);
+    r.exit_code = zep_test::exit_code(status);
+    r.out = slurp(o);
+    r.screens = zep_test::dump_screens(slurp(d));
+    r.started = zep_test::lines_of(slurp(log));
     return r;
   }
 
@@ -151,7 +143,7 @@ TEST_F(ZepShell, InvalidFileShowsItsBoxAtStartAndTheDefaultsAreUsed) {
   EXPECT_TRUE(has(r.screens[0], " Недопустимые параметры в файле конфигурации")) << r.screens[0];
   EXPECT_TRUE(has(r.screens[0], "Параметры")) << r.screens[0];  // over the main menu
   EXPECT_EQ(r.started, std::vector<std::string>{"solvard 0 6 6 6 0"});
-  EXPECT_EQ(read_all(dir_ / "zep.cnf"), "4\n10\n8\n12\n1\n");  // loading never writes
+  EXPECT_EQ(slurp(dir_ / "zep.cnf"), "4\n10\n8\n12\n1\n");  // loading never writes
 }
 
 TEST_F(ZepShell, WithoutTheHelpFileItEndsAtOnce) {
@@ -203,7 +195,7 @@ TEST_F(ZepShell, DialogChangesAreSavedAndUsed) {
   EXPECT_TRUE(has(dialog, "║    ( )  5300                                      ║")) << dialog;
   EXPECT_TRUE(has(dialog, "║    (♦)  5003         Попыток чтения     6         ║")) << dialog;
   EXPECT_TRUE(has(dialog, "║                  [X]  Запись с РМП                ║")) << dialog;
-  EXPECT_EQ(read_all(dir_ / "zep.cnf"), "1\n12\n6\n6\n1\n");
+  EXPECT_EQ(slurp(dir_ / "zep.cnf"), "1\n12\n6\n6\n1\n");
   EXPECT_EQ(r.started, std::vector<std::string>{"solvard 1 12 6 6 1"});
 }
 
@@ -220,7 +212,7 @@ TEST_F(ZepShell, DefaultsCloseTheDialogAndASaveWritesThem) {
   ASSERT_GE(r.screens.size(), 1u);
   EXPECT_FALSE(has(r.screens[0], "Установка параметров")) << r.screens[0];
   EXPECT_EQ(r.started, std::vector<std::string>{"solvard 0 6 6 6 0"});
-  EXPECT_EQ(read_all(dir_ / "zep.cnf"), "0\n6\n6\n6\n0\n");
+  EXPECT_EQ(slurp(dir_ / "zep.cnf"), "0\n6\n6\n6\n0\n");
 }
 
 TEST_F(ZepShell, UnsavedChangesAreUsedButNotWritten) {

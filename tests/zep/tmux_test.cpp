@@ -7,7 +7,8 @@
 #include <string>
 
 #include "tests/common/tmux_session.h"
-#include "tests/dos/temp_dir.h"
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class ZepTmux : public ::testing::Test {
   bool wait_for(const std::string& text) const { return term_->wait_for(text); }
   bool wait_gone(const std::string& text) const { return term_->wait_gone(text); }
 
-  dos_test::TempDir dir_;
+  zep_test::TempDir dir_{"zep-shell-tmux"};
   std::optional<zep_test::TmuxSession> term_;
 };
 
@@ -45,8 +46,8 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
   keys("Tab DC 9");  // write retries 9
   ASSERT_TRUE(wait_for("Попыток записи     9 ")) << capture();
   keys("Tab Tab Tab Tab Enter");  // Сохранить
-  zep_test::eventually([&] { return dos_test::read_all(dir_ / "zep.cnf") == "0\n9\n6\n6\n0\n"; });
-  EXPECT_EQ(dos_test::read_all(dir_ / "zep.cnf"), "0\n9\n6\n6\n0\n");
+  zep_test::eventually([&] { return zep_test::slurp(dir_ / "zep.cnf") == "0\n9\n6\n6\n0\n"; });
+  EXPECT_EQ(zep_test::slurp(dir_ / "zep.cnf"), "0\n9\n6\n6\n0\n");
   keys("Escape");
   ASSERT_TRUE(wait_gone("Установка параметров")) << capture();
 

@@ -9,17 +9,19 @@
 #include <fstream>
 #include <string>
 
-namespace dos_test {
+namespace zep_test {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zep-dos-XXXXXX").string();
+  // A new directory in the temporary folder, named from the prefix; the path is empty when it
+  // cannot be made.
+  explicit TempDir(const std::string& prefix = "zep") {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -39,11 +41,6 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Restores the current directory when it goes out of scope.
 class KeepCwd {
  public:
@@ -57,4 +54,4 @@ class KeepCwd {
   std::filesystem::path cwd_;
 };
 
-}  // namespace dos_test
+}  // namespace zep_test
