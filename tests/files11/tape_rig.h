@@ -17,17 +17,15 @@
 #include "platform/machine/machine.h"
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
+#include "tests/common/tap_image.h"
 
 namespace f11test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Obj {
-  bool mark = false;
-  Bytes data;
-  bool operator==(const Obj&) const = default;
-};
-using Tape = std::vector<Obj>;
+using zep_test::Bytes;
+using Obj = zep_test::TapeObject;
+using zep_test::Tape;
+using zep_test::parse_tap;
+using zep_test::tap_bytes;
 
 inline Obj rec(std::string_view s) { return {false, Bytes(s.begin(), s.end())}; }
 inline Obj rec(Bytes b) { return {false, std::move(b)}; }
@@ -39,51 +37,6 @@ inline Obj label(std::initializer_list<std::pair<int, std::string_view>> fields)
   for (const auto& [off, text] : fields)
     for (std::size_t i = 0; i < text.size(); ++i) b[off + i] = static_cast<std::uint8_t>(text[i]);
   return {false, b};
-}
-
-inline Bytes tap_bytes(const Tape& tape) {
-  Bytes out;
-  auto word = [&out](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  for (const Obj& o : tape) {
-    if (o.mark) {
-      word(0);
-      continue;
-    }
-    word(static_cast<std::uint32_t>(o.data.size()));
-    out.insert(out.end(), o.data.begin(), o.data.end());
-    if (o.data.size() % 2) out.push_back(0);
-    word(static_cast<std::uint32_t>(o.data.size()));
-  }
-  return out;
-}
-
-inline Tape parse_tap(const Bytes& b) {
-  Tape t;
-  std::size_t p = 0;
-  auto word = [&b](std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | b[at + i];
-    return v;
-  };
-  while (p + 4 <= b.size()) {
-    const std::uint32_t len = word(p);
-    if (len == 0xFFFFFFFF) break;
-    if (len == 0xFFFFFFFE) {
-      p += 4;
-      continue;
-    }
-    if (len == 0) {
-      t.push_back(mark());
-      p += 4;
-      continue;
-    }
-    const std::uint32_t n = len & 0x00FFFFFF;
-    t.push_back(rec(Bytes(b.begin() + static_cast<long>(p + 4), b.begin() + static_cast<long>(p + 4 + n))));
-    p += 8 + n + (n % 2);
-  }
-  return t;
 }
 
 inline Bytes read_bytes(const std::string& path) {

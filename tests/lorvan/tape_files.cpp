@@ -19,19 +19,6 @@ namespace lorvan_test {
 namespace fs = std::filesystem;
 using zep_test::slurp;
 
-namespace {
-
-void put32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t get32(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 |
-         std::uint32_t{b[at + 3]} << 24;
-}
-
-}  // namespace
-
 Bytes pattern(std::size_t size, unsigned seed) {
   Bytes b(size);
   std::uint32_t x = seed * 2654435761u + 1;
@@ -40,43 +27,6 @@ Bytes pattern(std::size_t size, unsigned seed) {
     byte = static_cast<std::uint8_t>(x >> 16);
   }
   return b;
-}
-
-Bytes tap_bytes(const Tape& tape) {
-  Bytes out;
-  for (const TapeObject& o : tape) {
-    if (o.mark) {
-      put32(out, 0);
-      continue;
-    }
-    const auto n = static_cast<std::uint32_t>(o.data.size());
-    put32(out, n);
-    out.insert(out.end(), o.data.begin(), o.data.end());
-    if (n % 2 != 0) out.push_back(0);
-    put32(out, n);
-  }
-  return out;
-}
-
-Tape parse_tap(const Bytes& b) {
-  Tape tape;
-  std::size_t at = 0;
-  while (at + 4 <= b.size()) {
-    const std::uint32_t n = get32(b, at);
-    at += 4;
-    if (n == 0) {
-      tape.push_back(mark());
-      continue;
-    }
-    if (n == 0xFFFFFFFFu) break;
-    if (n == 0xFFFFFFFEu) continue;
-    const std::uint32_t len = n & 0x00FFFFFFu;
-    if (at + len > b.size()) break;
-    tape.push_back(record(Bytes(b.begin() + static_cast<long>(at),
-                                b.begin() + static_cast<long>(at + len))));
-    at += len + (len % 2) + 4;
-  }
-  return tape;
 }
 
 Bytes read_file(const std::string& path) {

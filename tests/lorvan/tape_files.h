@@ -7,26 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/tap_image.h"
+
 namespace lorvan_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// One object of a tape: a record, or a tape mark when `mark` is set.
-struct TapeObject {
-  bool mark = false;
-  Bytes data;
-};
-using Tape = std::vector<TapeObject>;
+using zep_test::Bytes;
+using zep_test::Tape;
+using zep_test::TapeObject;
+using zep_test::parse_tap;
+using zep_test::tap_bytes;
 
 inline TapeObject record(Bytes data) { return {false, std::move(data)}; }
 inline TapeObject mark() { return {true, {}}; }
 // `size` bytes that differ from record to record.
 Bytes pattern(std::size_t size, unsigned seed);
-
-// The .tap form: 32-bit little-endian length, data padded to even, the length again; 0 is a mark.
-Bytes tap_bytes(const Tape& tape);
-// Objects of a .tap file up to its end or an end-of-medium marker.
-Tape parse_tap(const Bytes& bytes);
 
 Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);
