@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -251,6 +252,27 @@ bool TapImage::read_bytes(void* bytes, std::size_t size, std::uint64_t at) {
   return true;
 }
 
+bool TapImage::pwrite_all(std::initializer_list<Piece> pieces, std::uint64_t at) {
+  std::vector<iovec> parts;
+  parts.reserve(pieces.size());
+  for (const Piece& piece : pieces)
+    if (piece.size) parts.push_back({const_cast<std::uint8_t*>(piece.data), piece.size});
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const ssize_t put = ::pwritev(fd_, parts.data() + first, int(parts.size() - first), off_t(at));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    at += std::uint64_t(put);
+    auto left = std::size_t(put);
+    while (first < parts.size() && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+    if (left) {
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
+  }
+  return true;
+}
+
 bool TapImage::pwrite_all(const void* bytes, std::size_t size, std::uint64_t at) {
   const auto* p = static_cast<const std::uint8_t*>(bytes);
   while (size > 0) {
@@ -333,40 +355,52 @@ TapeMotion TapImage::space_reverse() {
   return motion;
 }
 
+namespace {
+
+std::vector<std::uint8_t> gap_of(std::uint64_t gap_bytes) {
+  std::vector<std::uint8_t> bytes(gap_bytes, 0);
+  for (std::uint64_t g = 0; g + 4 <= gap_bytes; g += 4) put_u32(bytes.data() + g, MTR_GAP);
+  return bytes;
+}
+
+}  // namespace
+
 TapeStatus TapImage::write_record(std::span<const std::uint8_t> data, std::uint64_t gap_bytes) {
   if (data.size() > MTR_MAXLEN) return TapeStatus::invalid_record_length;
   const auto length = std::uint32_t(data.size());
   const std::uint64_t padded = length + (length & 1);
-  std::vector<std::uint8_t> bytes(gap_bytes + 8 + padded, 0);
-  for (std::uint64_t g = 0; g + 4 <= gap_bytes; g += 4) put_u32(bytes.data() + g, MTR_GAP);
-  put_u32(bytes.data() + gap_bytes, length);
-  if (length) std::memcpy(bytes.data() + gap_bytes + 4, data.data(), length);
-  put_u32(bytes.data() + gap_bytes + 4 + padded, length);
+  const std::vector<std::uint8_t> gap = gap_of(gap_bytes);
+  std::uint8_t header[4];
+  put_u32(header, length);
+  std::uint8_t trailer[5] = {};  // the pad byte of an odd length, then the length again
+  put_u32(trailer + (length & 1), length);
   std::vector<TapeObject> added;
   if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
   added.push_back({gap_bytes, 8 + padded, length, ObjectKind::record});
-  return write_object(std::move(bytes), std::move(added));
+  return write_object({{gap.data(), gap.size()}, {header, 4}, {data.data(), length}, {trailer, 4 + (length & 1)}},
+                      std::move(added));
 }
 
 TapeStatus TapImage::write_mark(std::uint64_t gap_bytes) {
-  std::vector<std::uint8_t> bytes(gap_bytes + 4, 0);
-  for (std::uint64_t g = 0; g + 4 <= gap_bytes; g += 4) put_u32(bytes.data() + g, MTR_GAP);
+  const std::vector<std::uint8_t> gap = gap_of(gap_bytes);
+  const std::uint8_t mark[4] = {};
   std::vector<TapeObject> added;
   if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
   added.push_back({gap_bytes, 4, 0, ObjectKind::tape_mark});
-  return write_object(std::move(bytes), std::move(added));
+  return write_object({{gap.data(), gap.size()}, {mark, 4}}, std::move(added));
 }
 
-// Writes `bytes` at the position. Objects that start inside the stretch written are erased; the
+// Writes `pieces`, one after the other, at the position in one call. Objects that start inside the stretch written are erased; the
 // tail of one that runs on past it is kept as a bad record (or erase gap) so that everything
 // wholly beyond stays where it was. A tail too short for a header takes the next object along.
-TapeStatus TapImage::write_object(std::vector<std::uint8_t> bytes, std::vector<TapeObject> added) {
+TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added) {
   if (!attached_) return TapeStatus::unattached;
   if (read_only_) return TapeStatus::write_protected;
   if (!ensure_writable()) return TapeStatus::io_error;
   ahead_length_ = 0;
   const std::uint64_t start = offset();
-  const std::uint64_t end = start + bytes.size();
+  std::uint64_t end = start;
+  for (const Piece& piece : pieces) end += piece.size;
   const std::size_t first = index_;
   std::size_t last = first;
   while (last < objects_.size() && objects_[last].offset < end) ++last;
@@ -400,7 +434,7 @@ TapeStatus TapImage::write_object(std::vector<std::uint8_t> bytes, std::vector<T
     }
   }
 
-  bool ok = pwrite_all(bytes.data(), bytes.size(), start);
+  bool ok = pwrite_all(pieces, start);
   if (ok && truncate && end < file_size_) ok = ::ftruncate(fd_, off_t(end)) == 0;
   if (ok && !tail.empty()) {
     const TapeObject& t = tail.front();

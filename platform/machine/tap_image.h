@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,9 +110,14 @@ class TapImage {
 
  private:
   TapeStatus scan();
-  TapeStatus write_object(std::vector<std::uint8_t> bytes, std::vector<TapeObject> added);
+  struct Piece {
+    const std::uint8_t* data;
+    std::size_t size;
+  };
+  TapeStatus write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added);
   bool ensure_writable();
   bool pwrite_all(const void* bytes, std::size_t size, std::uint64_t at);
+  bool pwrite_all(std::initializer_list<Piece> pieces, std::uint64_t at);
   bool pread_all(void* bytes, std::size_t size, std::uint64_t at) const;
   bool read_bytes(void* bytes, std::size_t size, std::uint64_t at);
 
