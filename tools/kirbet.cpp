@@ -127,5 +127,10 @@ int kirbet_main(int argc, char** argv) {
   put_text(stdout, "\n╚════════════════╧══════════╧═══════════╧═══════════╝\n"_cpv);
   put_text(stdout, format_text("\n%d File(s).\n", totals.count));
   put_text(stdout, format_text("Total checksum is %lu.\n", static_cast<unsigned long>(totals.total)));
+  // A table that could not be written (a full disk, a closed pipe) is a failure, not a listing.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    put_text(stderr, "\n?kirbet-F-Error write\n");
+    return 1;
+  }
   return 0;
 }

@@ -91,6 +91,15 @@ TEST_F(Kirbet, FileLargerThanOneReadSumsAsAWhole) {
   EXPECT_EQ(r.out, kTop + row("big.dat", data.size(), sum) + totals(1, sum));
 }
 
+TEST_F(Kirbet, AnOutputThatCannotBeWrittenIsAnError) {
+  write_file(path("a"), bytes({0x01, 0x02}));
+  const std::string cmd = "cd '" + dir_ + "' && " ZEP_BIN_DIR "/kirbet a >/dev/full 2>err";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(path("err")), "\n?kirbet-F-Error write\n");
+}
+
 TEST_F(Kirbet, UsageForAnArgumentBeginningWithMinus) {
   write_file(path("-x"), "abc");
   for (const char* arg : {"-", "-h", "-x"}) {
