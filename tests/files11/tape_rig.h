@@ -18,6 +18,7 @@
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
 #include "tests/common/tap_image.h"
+#include "tests/common/temp_dir.h"
 
 namespace f11test {
 
@@ -53,15 +54,11 @@ inline std::string str(const Bytes& b) { return std::string(b.begin(), b.end());
 class Rig {
  public:
   Rig() {
-    char name[] = "/tmp/zep-files11-XXXXXX";
-    dir_ = ::mkdtemp(name);
     set_error_routine([this](const char*, const char* text) { errors.emplace_back(text); });
   }
   ~Rig() {
     stop();
     set_error_routine({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
@@ -86,16 +83,16 @@ class Rig {
     scope_.reset();
   }
 
-  std::string tap() const { return dir_ + "/tape.tap"; }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  const std::string& dir() const { return dir_; }
+  std::string tap() const { return dir_ / "tape.tap"; }
+  std::string path(const std::string& name) const { return dir_ / name; }
+  const std::string& dir() const { return dir_.path(); }
   pc::DmaBuffer& buffer() { return *buffer_; }
 
   TapeDrive drive;
   std::vector<std::string> errors;  // CP866 texts, in order
 
  private:
-  std::string dir_;
+  zep_test::TempDir dir_{"zep-files11"};
   std::unique_ptr<pc::MachineScope> scope_;
   std::unique_ptr<pc::DmaBuffer> buffer_;
 };

@@ -20,7 +20,7 @@ const std::string kEndError = "\nНеисправимая ошибка, выхо
 
 class Lorvan : public ::testing::Test {
  protected:
-  std::string tape_path() const { return dir.file("tape.tap"); }
+  std::string tape_path() const { return dir / "tape.tap"; }
   void load(const Tape& tape) { write_file(tape_path(), tap_bytes(tape)); }
   Tape tape() const { return parse_tap(read_file(tape_path())); }
   RunResult lorvan(const std::vector<std::string>& args,
@@ -29,7 +29,7 @@ class Lorvan : public ::testing::Test {
     return run(lorvan_path(), args, dir.path(), env);
   }
   std::string text(const std::string& name) const {
-    const Bytes b = read_file(dir.file(name));
+    const Bytes b = read_file(dir / name);
     return std::string(b.begin(), b.end());
   }
 
@@ -103,7 +103,7 @@ TEST_F(Lorvan, AnalyzeListsTheRecords) {
 
 TEST_F(Lorvan, WriteGivesTheRecordsAndTheClosingMarks) {
   const Bytes data = pattern(512, 9);
-  write_file(dir.file("mt_image.mt"), "512\n" + as_text(data) + "0\n");
+  write_file(dir / "mt_image.mt", "512\n" + as_text(data) + "0\n");
   const RunResult r = lorvan({"W"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(r.out, kEndOk);
@@ -115,7 +115,7 @@ TEST_F(Lorvan, WriteThenReadGivesTheSameImage) {
                         record(pattern(32256, 3)), record(pattern(80, 4)),  mark(),
                         record(pattern(2048, 5)),  mark()};
   const std::string image = image_of(objects);
-  write_file(dir.file("in.img"), image);
+  write_file(dir / "in.img", image);
   ASSERT_EQ(lorvan({"w", "in.img"}).exit_code, 0);
   const RunResult r = lorvan({"r", "out.img"});
   EXPECT_EQ(r.exit_code, 0);
@@ -138,7 +138,7 @@ TEST_F(Lorvan, BadImagesStopWithoutWritingStaleBytesOrFalseMarks) {
   };
   for (const Case& c : cases) {
     load({});
-    write_file(dir.file("bad.img"), "64\n" + as_text(first) + c.tail);
+    write_file(dir / "bad.img", "64\n" + as_text(first) + c.tail);
     const RunResult r = lorvan({"W", "bad.img"});
     EXPECT_EQ(r.exit_code, 1) << c.what;
     EXPECT_NE(r.out.find("Ошибка в файле образа"), std::string::npos) << c.what << r.out;
@@ -166,9 +166,9 @@ TEST_F(Lorvan, CopySkipsFilesAndCopiesTheNextOnes) {
       const Bytes rec = pattern(100 + f * 10 + k, f * 8 + k);
       expected.insert(expected.end(), rec.begin(), rec.end());
     }
-    EXPECT_EQ(read_file(dir.file("mtcopy." + std::to_string(n))), expected) << n;
+    EXPECT_EQ(read_file(dir / ("mtcopy." + std::to_string(n))), expected) << n;
   }
-  EXPECT_FALSE(exists(dir.file("mtcopy.3")));
+  EXPECT_FALSE(exists(dir / "mtcopy.3"));
 }
 
 TEST_F(Lorvan, AFileThatStartsWithATapeMarkGivesNoCopyFile) {
@@ -179,8 +179,8 @@ TEST_F(Lorvan, AFileThatStartsWithATapeMarkGivesNoCopyFile) {
   Bytes expected = pattern(300, 1);
   const Bytes second = pattern(301, 2);
   expected.insert(expected.end(), second.begin(), second.end());
-  EXPECT_EQ(read_file(dir.file("mtcopy.0")), expected);
-  EXPECT_FALSE(exists(dir.file("mtcopy.1")));
+  EXPECT_EQ(read_file(dir / "mtcopy.0"), expected);
+  EXPECT_FALSE(exists(dir / "mtcopy.1"));
 }
 
 TEST_F(Lorvan, CopyStopsWhenTheTapeEndsWhileSkipping) {
@@ -188,7 +188,7 @@ TEST_F(Lorvan, CopyStopsWhenTheTapeEndsWhileSkipping) {
   const RunResult r = lorvan({"C", "5"});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_TRUE(r.out.ends_with(kEndError)) << r.out;
-  EXPECT_FALSE(exists(dir.file("mtcopy.0")));
+  EXPECT_FALSE(exists(dir / "mtcopy.0"));
 }
 
 TEST_F(Lorvan, LongNamesWork) {
@@ -212,9 +212,9 @@ TEST_F(Lorvan, CtrlBreakMidCopyRewindsAndEndsTheRun) {
   t.push_back(mark());
   load(t);
   // The copy file is a pipe this test reads, so the copy is held mid-way until the break.
-  const std::string fifo = dir.file("mtcopy.0");
+  const std::string fifo = dir / "mtcopy.0";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string out_path = dir.file("out.txt");
+  const std::string out_path = dir / "out.txt";
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -249,5 +249,5 @@ TEST_F(Lorvan, CtrlBreakMidCopyRewindsAndEndsTheRun) {
   EXPECT_EQ(total % 32000, 0u);  // whole records only
   const Bytes out = read_file(out_path);
   EXPECT_TRUE(as_text(out).ends_with("\nПрерывание пользователем ...\n")) << as_text(out);
-  EXPECT_FALSE(exists(dir.file("mtcopy.1")));
+  EXPECT_FALSE(exists(dir / "mtcopy.1"));
 }

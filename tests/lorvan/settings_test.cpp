@@ -26,7 +26,7 @@ std::vector<std::size_t> find_all(const Bytes& hay, const std::string& needle) {
 
 // A private copy of the program, so S can rewrite it.
 std::string copy_of_lorvan(const TempDir& dir, fs::perms perms) {
-  const std::string copy = dir.file("lorvan");
+  const std::string copy = dir / "lorvan";
   fs::copy_file(lorvan_path(), copy);
   fs::permissions(copy, perms);
   return copy;
@@ -76,11 +76,11 @@ TEST(LorvanSettings, StoreRewritesOnlyTheRecordOfTheRunningProgram) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
   // The next start drives the tape with the stored type: bit 7 in every command byte.
-  write_file(dir.file("tape.tap"), tap_bytes({record(pattern(10, 1)), mark(), mark()}));
+  write_file(dir / "tape.tap", tap_bytes({record(pattern(10, 1)), mark(), mark()}));
   const RunResult listed = run(copy, {"A"}, dir.path(),
-                               {{"ZEP_TAPE", dir.file("tape.tap")}, {"ZEP_TRACE", dir.file("trace")}});
+                               {{"ZEP_TAPE", dir / "tape.tap"}, {"ZEP_TRACE", dir / "trace"}});
   EXPECT_EQ(listed.exit_code, 0) << listed.out;
-  const Bytes trace = read_file(dir.file("trace"));
+  const Bytes trace = read_file(dir / "trace");
   const std::string trace_text(trace.begin(), trace.end());
   EXPECT_NE(trace_text.find("cmd=81 read"), std::string::npos) << trace_text;
   EXPECT_EQ(trace_text.find("cmd=21 read"), std::string::npos) << trace_text;

@@ -36,7 +36,7 @@ bool parse_image(const Bytes& image, Tape& out) {
 
 class LorvanFaults : public ::testing::Test {
  protected:
-  std::string tape_path() const { return dir.file("tape.tap"); }
+  std::string tape_path() const { return dir / "tape.tap"; }
   RunResult lorvan(const std::vector<std::string>& args,
                    std::map<std::string, std::string> env = {}) {
     env.emplace("ZEP_TAPE", tape_path());
@@ -69,7 +69,7 @@ TEST_F(LorvanFaults, ReadErrorsAreReportedAndTheImageHoldsNoFalseMarks) {
     EXPECT_TRUE(r.out.ends_with(k.exit_code == 0 ? kEndOk : kEndError)) << k.faults << r.out;
 
     Tape image;
-    ASSERT_TRUE(parse_image(read_file(dir.file("mt_image.mt")), image)) << k.faults;
+    ASSERT_TRUE(parse_image(read_file(dir / "mt_image.mt"), image)) << k.faults;
     ASSERT_FALSE(image.empty()) << k.faults;
     EXPECT_EQ(image.front().data, a) << k.faults;
     std::size_t marks = 0;
@@ -95,14 +95,14 @@ TEST_F(LorvanFaults, ADriveOffLineWithNobodyAtTheKeyboardEndsTheRun) {
     EXPECT_TRUE(r.out.ends_with(kEndError)) << flag;
   }
   // The failed read moved nothing, so R wrote nothing: no "0" line, no false tape mark.
-  EXPECT_TRUE(read_file(dir.file("mt_image.mt")).empty());
-  EXPECT_FALSE(exists(dir.file("mtcopy.0")));
+  EXPECT_TRUE(read_file(dir / "mt_image.mt").empty());
+  EXPECT_FALSE(exists(dir / "mtcopy.0"));
 }
 
 TEST_F(LorvanFaults, WriteToAProtectedTapeChangesNothing) {
   const Bytes before = tap_bytes({record(pattern(10, 1)), mark(), mark()});
   write_file(tape_path(), before);
-  write_file(dir.file("mt_image.mt"), "4\nabcd0\n");
+  write_file(dir / "mt_image.mt", "4\nabcd0\n");
   const RunResult r = lorvan({"W"}, {{"ZEP_FAULTS", "ring-off"}});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_NE(r.out.find("\nЗащита записи на НМЛ, нажмите любую клавишу ...\n"), std::string::npos)
@@ -117,7 +117,7 @@ TEST_F(LorvanFaults, WriteThatReachesTheEndOfTapeClosesTheTapeAndFails) {
     records.push_back(record(pattern(4096, k)));
     image += "4096\n" + std::string(records.back().data.begin(), records.back().data.end());
   }
-  write_file(dir.file("mt_image.mt"), image);
+  write_file(dir / "mt_image.mt", image);
   const RunResult r = lorvan({"W"}, {{"ZEP_TAPE_CAPACITY", "65536"}});
   EXPECT_EQ(r.exit_code, 1) << r.out;
   EXPECT_NE(r.out.find("\nКонец ленты\n"), std::string::npos) << r.out;

@@ -45,16 +45,6 @@ void write_file(const std::string& path, const std::string& text) {
 
 bool exists(const std::string& path) { return fs::exists(path); }
 
-TempDir::TempDir() {
-  std::string templ = (fs::temp_directory_path() / "lorvan.XXXXXX").string();
-  path_ = ::mkdtemp(templ.data());
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir, const std::map<std::string, std::string>& env,
               long file_size_limit) {

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "tests/common/tap_image.h"
+#include "tests/common/temp_dir.h"
 
 namespace lorvan_test {
 
 using zep_test::Bytes;
 using zep_test::Tape;
 using zep_test::TapeObject;
+using zep_test::TempDir;
 using zep_test::parse_tap;
 using zep_test::tap_bytes;
 
@@ -26,19 +28,6 @@ Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& bytes);
 void write_file(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct RunResult {
   int exit_code = -1;

@@ -30,7 +30,7 @@ std::size_t count(const std::string& hay, const std::string& needle) {
 TEST(LorvanTerminal, ControllerMessageGoesToTheTerminal) {
   if (!zep_test::have_tmux()) GTEST_SKIP() << "no tmux";
   TempDir dir;
-  const std::string out = dir.file("out.txt"), rc = dir.file("rc.txt");
+  const std::string out = dir / "out.txt", rc = dir / "rc.txt";
   const zep_test::TmuxSession term("lorvan", "cd " + shell_quote(dir.path()) + " && ZEP_NO_CONTROLLER=1 " +
                                                  shell_quote(lorvan_path()) + " A > out.txt; echo $? > rc.txt; sleep 30");
   ASSERT_TRUE(term.started());
@@ -43,8 +43,8 @@ TEST(LorvanTerminal, ControllerMessageGoesToTheTerminal) {
 TEST(LorvanTerminal, PressAnyKeyWaitsAndCtrlCEndsTheWait) {
   if (!zep_test::have_tmux()) GTEST_SKIP() << "no tmux";
   TempDir dir;
-  write_file(dir.file("tape.tap"), tap_bytes({record(pattern(10, 1)), mark(), mark()}));
-  const std::string out = dir.file("out.txt"), rc = dir.file("rc.txt");
+  write_file(dir / "tape.tap", tap_bytes({record(pattern(10, 1)), mark(), mark()}));
+  const std::string out = dir / "out.txt", rc = dir / "rc.txt";
   const std::string waiting = "НМЛ в автономном режиме, нажмите любую клавишу ...";
   // The shell ignores Ctrl-C, so only lorvan answers it.
   const zep_test::TmuxSession term("lorvan", "trap '' INT; cd " + shell_quote(dir.path()) +

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/machine/machine_model.h"
+#include "tests/common/temp_dir.h"
 
 namespace drvtest {
 
@@ -48,24 +49,7 @@ class TapBuilder {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A fresh directory per test, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/zep-driver-XXXXXX";
-    path_ = ::mkdtemp(name);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using zep_test::TempDir;
 
 // The commands the controller took, as words: R read, W write, G write with gap, M tape mark,
 // F<n>/B<n> space forward/back n records, RW rewind, RS reset, C<hex> any other code.
@@ -102,7 +86,7 @@ inline std::string command_words(const pc::Trace& trace) {
 class Bench {
  public:
   explicit Bench(const TapBuilder& tape, pc::MachineConfig config = {}) {
-    config.tape_path = (dir_ / "tape.tap").string();
+    config.tape_path = dir_ / "tape.tap";
     tape.write(config.tape_path);
     scope_ = std::make_unique<pc::MachineScope>(config);
     buffer_ = std::make_unique<pc::DmaBuffer>(kBufferSize);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,18 +24,7 @@ namespace {
 const std::string kDriveMarker = "MaGtAPe ";
 const std::string kTestMarker = "GaNvIK P";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "exe_settings.XXXXXX").string();
-    path_ = ::mkdtemp(templ.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
+using zep_test::TempDir;
 
 std::vector<std::uint8_t> filler(std::size_t size) {
   std::vector<std::uint8_t> bytes(size);
@@ -93,7 +84,7 @@ TEST(ExeSettings, FindsTheMarkerWhereverItLies) {
   for (const Case& c : cases) {
     auto bytes = filler(c.file_size);
     put(bytes, c.at, kDriveMarker);
-    const std::string path = dir.file("exe");
+    const std::string path = dir / "exe";
     write_file(path, bytes);
     EXPECT_EQ(find_in(path, kDriveMarker, c.chunk), c.at + 8)
         << "chunk " << c.chunk << " size " << c.file_size << " at " << c.at;
@@ -102,7 +93,7 @@ TEST(ExeSettings, FindsTheMarkerWhereverItLies) {
 
 TEST(ExeSettings, FindsOnlyTheFirstOccurrenceAndNothingWhenAbsent) {
   TempDir dir;
-  const std::string path = dir.file("exe");
+  const std::string path = dir / "exe";
   auto bytes = filler(70000);
   put(bytes, 40000, kDriveMarker);
   put(bytes, 50000, kDriveMarker);
@@ -121,7 +112,7 @@ TEST(ExeSettings, FindsOnlyTheFirstOccurrenceAndNothingWhenAbsent) {
 
 TEST(ExeSettings, SaveChangesOnlyTheRecordBytesAndKeepsTheMode) {
   TempDir dir;
-  const std::string path = dir.file("prog");
+  const std::string path = dir / "prog";
   auto before = filler(90000);
   const std::size_t drive_at = kGanvikSearchChunk - 3;  // straddles ganvik's first boundary
   const std::size_t test_at = 61000;
@@ -168,7 +159,7 @@ TEST(ExeSettings, SaveChangesOnlyTheRecordBytesAndKeepsTheMode) {
 
 TEST(ExeSettings, MissingMarkersWriteNothing) {
   TempDir dir;
-  const std::string path = dir.file("prog");
+  const std::string path = dir / "prog";
   const auto before = filler(40000);
   write_file(path, before);
   struct stat st_before {};
@@ -197,37 +188,37 @@ TEST(ExeSettings, MissingMarkersWriteNothing) {
 TEST(ExeSettings, FailuresAreReported) {
   TempDir dir;
   DriveSettings drive;
-  EXPECT_NE(drive_settings_save_to_exe(dir.file("absent"), drive).error, 0);
+  EXPECT_NE(drive_settings_save_to_exe(dir / "absent", drive).error, 0);
 
   // A disk that cannot take the patched copy: the file stays as it was, no copy is left.
   auto bytes = filler(10000);
   put(bytes, 10, kDriveMarker);
-  write_file(dir.file("prog"), bytes);
+  write_file(dir / "prog", bytes);
   rlimit saved{};
   ::getrlimit(RLIMIT_FSIZE, &saved);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
   small.rlim_cur = 4096;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const ExeSaveResult r = drive_settings_save_to_exe(dir.file("prog"), drive);
+  const ExeSaveResult r = drive_settings_save_to_exe(dir / "prog", drive);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(r.error, EFBIG);
-  EXPECT_EQ(read_file(dir.file("prog")), bytes);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 1);
+  EXPECT_EQ(read_file(dir / "prog"), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(ExeSettings, SaveFollowsASymbolicLink) {
   TempDir dir;
   auto bytes = filler(2000);
   put(bytes, 100, kDriveMarker);
-  write_file(dir.file("real"), bytes);
-  fs::create_symlink(dir.file("real"), dir.file("link"));
+  write_file(dir / "real", bytes);
+  fs::create_symlink(dir / "real", dir / "link");
   DriveSettings drive;
   drive.set(0x20, 9, 9, 1, 9);
-  ASSERT_TRUE(drive_settings_save_to_exe(dir.file("link"), drive).ok());
-  EXPECT_TRUE(fs::is_symlink(dir.file("link")));
-  EXPECT_EQ(read_file(dir.file("real"))[111], 9);
+  ASSERT_TRUE(drive_settings_save_to_exe(dir / "link", drive).ok());
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(read_file(dir / "real")[111], 9);
 }
 
 TEST(ExeSettings, RunningRecordsAreReadFromTheBlock) {

@@ -11,35 +11,17 @@
 #include <unistd.h>
 
 #include "platform/console/cp866.h"
+#include "tests/common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh directory that is removed with the fixture.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zep_help_XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  fs::path file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-    return path_ / name;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using zep_test::TempDir;
 
 HelpFile index_of(const std::string& bytes) {
   TempDir dir;
-  const fs::path p = dir.file("t.hdx", bytes);
+  const fs::path p = dir.write("t.hdx", bytes);
   HelpFile help;
   std::FILE* f = std::fopen(p.c_str(), "rb");
   EXPECT_EQ(helpfile_read_index(help, f), HELP_OPEN_OK);
@@ -117,8 +99,8 @@ class HelpPair : public ::testing::Test {
     hlp += "@@\n";
     hdx += "Dangling " + std::to_string(hlp.size()) + "\n" + extra;
     hlp += tail;
-    dir_.file("zep.hlp", hlp);
-    dir_.file("zep.hdx", std::to_string(topics.size() + 1) + " 0\n" + hdx);
+    dir_.write("zep.hlp", hlp);
+    dir_.write("zep.hdx", std::to_string(topics.size() + 1) + " 0\n" + hdx);
   }
   int open() { return helpfile_open(help_, {}, {}, "zep"); }
 
@@ -129,10 +111,10 @@ class HelpPair : public ::testing::Test {
 
 TEST_F(HelpPair, OpenResultsAndRegistration) {
   EXPECT_EQ(open(), HELP_OPEN_NO_TEXT);
-  dir_.file("zep.hlp", "@@ A\nx\n@@\n");
+  dir_.write("zep.hlp", "@@ A\nx\n@@\n");
   EXPECT_EQ(open(), HELP_OPEN_NO_INDEX);
   EXPECT_EQ(help_file(), nullptr);
-  dir_.file("zep.hdx", "1 3\nA 5\n");
+  dir_.write("zep.hdx", "1 3\nA 5\n");
   EXPECT_EQ(open(), HELP_OPEN_OK);
   EXPECT_EQ(help_file(), &help_);
   helpfile_close(help_);
@@ -141,11 +123,11 @@ TEST_F(HelpPair, OpenResultsAndRegistration) {
 
 TEST_F(HelpPair, FoundAlongPathWhenNotInTheCurrentDirectory) {
   TempDir elsewhere;
-  elsewhere.file("zep.hlp", "@@ A\nx\n@@\n");
-  elsewhere.file("zep.hdx", "1 3\nA 5\n");
+  elsewhere.write("zep.hlp", "@@ A\nx\n@@\n");
+  elsewhere.write("zep.hdx", "1 3\nA 5\n");
   const char* old_path = std::getenv("PATH");
   const std::string saved = old_path ? old_path : "";
-  ::setenv("PATH", ("/nonexistent:" + elsewhere.path().string()).c_str(), 1);
+  ::setenv("PATH", ("/nonexistent:" + elsewhere.path()).c_str(), 1);
   const int result = open();
   ::setenv("PATH", saved.c_str(), 1);
   ASSERT_EQ(result, HELP_OPEN_OK);

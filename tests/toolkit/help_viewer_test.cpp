@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/console/cp866.h"
+#include "tests/common/temp_dir.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/list_box.h"
 #include "toolkit/window_stack.h"
@@ -20,8 +21,7 @@ class HelpViewerTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    std::string tmpl = (fs::temp_directory_path() / "zep_viewer_XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
+    ASSERT_FALSE(dir_.path().empty());
     std::string hlp, hdx;
     int count = 0;
     auto topic = [&](const std::string& name, const std::vector<std::string>& lines) {
@@ -42,14 +42,13 @@ class HelpViewerTest : public ScreenTest {
     std::ofstream(dir_ / "zep.hlp", std::ios::binary) << hlp;
     std::ofstream(dir_ / "zep.hdx", std::ios::binary) << count + 2 << " 0\n" << hdx;
     old_ = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_.path());
     ASSERT_EQ(helpfile_open(help_, HelpGeometry{}, HelpColours{}, "zep"), HELP_OPEN_OK);
   }
   void TearDown() override {
     stack.close_all();
     helpfile_close(help_);
     fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   void key(std::uint16_t word) {
     Event ev = event_from_key_word(word);
@@ -59,7 +58,8 @@ class HelpViewerTest : public ScreenTest {
 
   HelpFile help_;
   WindowStack stack;
-  fs::path dir_, old_;
+  zep_test::TempDir dir_{"zep_viewer"};
+  fs::path old_;
 };
 
 TEST_F(HelpViewerTest, TopicWindowShowsAtMostFiftyLines) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_dir.h"
+
 struct RunResult {
   std::string out;     // standard output and standard error, in order
   int exit_code = -1;  // -1 when ended by a signal
@@ -51,14 +53,8 @@ inline std::string bytes(std::initializer_list<int> list) {
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = std::filesystem::temp_directory_path() / "zep-tools-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(dir_.empty());
     chmod(dir_.c_str(), 0777);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
@@ -130,7 +126,8 @@ class ToolTest : public ::testing::Test {
     return r;
   }
 
-  std::string dir_;
+  zep_test::TempDir scratch_{"zep-tools"};
+  std::string dir_ = scratch_.path();
 };
 
 // Runs a shell command on a file and gives its standard output; false when it fails.
