@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ struct DemoRun {
 using zep_test::slurp;
 
 DemoRun run_dialog(const std::string& name, const std::string& script) {
-  const std::string dir = ::testing::TempDir();
+  const zep_test::TempDir tmp("zep-dialog");
+  const std::string dir = tmp.path() + "/";
   const std::string keys = dir + name + ".keys", dump = dir + name + ".dump",
                     out = dir + name + ".out";
   std::ofstream(keys, std::ios::binary) << script;
@@ -112,7 +114,8 @@ TEST(DialogRun, KeysWindowOpensTheChosenTopic) {
 }
 
 TEST(DialogRun, HelpFilesBesideTheProgramOrNone) {
-  const std::string dir = ::testing::TempDir();
+  const zep_test::TempDir tmp("zep-dialog");
+  const std::string dir = tmp.path() + "/";
   auto run = [&](const std::string& program, const std::string& out) {
     const std::string cmd = "cd '" + dir + "' && env PATH=/nonexistent ZEP_SCREEN=headless " +
                             "ZEP_KEYS=/dev/null " + program + " </dev/null >'" + dir + out +

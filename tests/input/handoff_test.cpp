@@ -12,11 +12,13 @@
 #include "platform/console/conio.h"
 #include "platform/input/keyboard.h"
 #include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
 TEST(Handoff, ChildGetsTheScreenAndTheScriptPosition) {
-  const std::string dir = ::testing::TempDir() + "zep" + std::to_string(::getpid()) + "-";
+  const zep_test::TempDir tmp("zep-handoff");
+  const std::string dir = tmp.path() + "/";
   const std::string keys = dir + "handoff.keys", dump = dir + "handoff.dump";
   std::ofstream(keys) << "text p\ntext z\nkey Esc\ntext q\n";
   std::remove(dump.c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ struct DemoRun {
 using zep_test::slurp;
 
 DemoRun run_demo(const std::string& name, const std::string& script, const std::string& extra_env = "") {
-  const std::string dir = ::testing::TempDir() + "zep" + std::to_string(::getpid()) + "-";
+  const zep_test::TempDir tmp("zep-condemo");
+  const std::string dir = tmp.path() + "/";
   const std::string keys = dir + name + ".keys", dump = dir + name + ".dump", out = dir + name + ".out",
                     err = dir + name + ".err";
   std::ofstream(keys, std::ios::binary) << script;
