@@ -36,13 +36,12 @@ class Tmux : public ::testing::Test {
 TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
   start();
   ASSERT_TRUE(wait_for("Проба консоли")) << capture();
-  const std::string screen = capture();
-  EXPECT_NE(screen.find("               ╔════════════════ Проба консоли ════════════════╗"), std::string::npos);
-  EXPECT_NE(screen.find("║ Нажмите клавишу или щёлкните мышью            ║"), std::string::npos);
-  EXPECT_NE(screen.find("╚═══════════════════════════════════════════════╝"), std::string::npos);
+  // The terminal may show the first picture in pieces: wait for each part of it.
+  EXPECT_TRUE(wait_for("               ╔════════════════ Проба консоли ════════════════╗")) << capture();
+  EXPECT_TRUE(wait_for("║ Нажмите клавишу или щёлкните мышью            ║")) << capture();
+  EXPECT_TRUE(wait_for("╚═══════════════════════════════════════════════╝")) << capture();
   // Yellow on blue for the frame.
-  const std::string coloured = capture(true);
-  EXPECT_NE(coloured.find("\x1b[93m\x1b[44m╔"), std::string::npos) << coloured.substr(0, 600);
+  EXPECT_TRUE(wait_for("\x1b[93m\x1b[44m╔", true)) << capture(true).substr(0, 600);
 
   keys("Ж Up");
   ASSERT_TRUE(wait_for("Клавиша 4800")) << capture();
