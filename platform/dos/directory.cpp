@@ -194,6 +194,10 @@ std::string search_path(const std::string& name) {
     const std::string cwd = getcwd();
     return cwd.empty() ? name : join_path(cwd, name);
   }
+  return find_along_path(name, is_regular_file);
+}
+
+std::string find_along_path(const std::string& name, bool (*accept)(const std::string& path)) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return {};
   std::string_view rest = path;
@@ -202,7 +206,7 @@ std::string search_path(const std::string& name) {
     const std::string_view dir = rest.substr(0, colon);
     if (!dir.empty()) {  // an empty entry is the current directory, already looked at
       std::string candidate = join_path(dir, name);
-      if (is_regular_file(candidate)) return candidate;
+      if (accept(candidate)) return candidate;
     }
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);

@@ -103,4 +103,8 @@ std::string join_path(std::string_view directory, std::string_view name);
 // stands. Returns the path found (absolute for the current directory) or "".
 std::string search_path(const std::string& name);
 
+// The first "directory/name" along PATH that `accept` takes, or "" (empty PATH entries, which
+// stand for the current directory, are passed over: callers look there first themselves).
+std::string find_along_path(const std::string& name, bool (*accept)(const std::string& path));
+
 }  // namespace dos

@@ -43,20 +43,7 @@ std::string find_exact(const std::string& name) {
     std::string candidate = join_path(cwd, name);
     if (is_executable_file(candidate)) return candidate;
   }
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return {};
-  std::string_view rest = path;
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty()) {
-      std::string candidate = join_path(dir, name);
-      if (is_executable_file(candidate)) return candidate;
-    }
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return {};
+  return find_along_path(name, is_executable_file);
 }
 
 // Restores a signal disposition when it goes out of scope.
