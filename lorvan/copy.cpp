@@ -37,73 +37,41 @@ Exit copy_tape_file(Session& s, const std::string& name) {
     return program_exit(s, true);
   }
   const auto remove_file = [&] { std::remove(name.c_str()); };
+  bool first = true;
+  const ResultActions actions{
+      .take_record = [&](unsigned length) { return write_to_file(s, s.buffer->data(), length); },
+      .show_position = [&] { show_file_record(s, name); },
+      // A file that got no record is not left behind.
+      .discard =
+          [&] {
+            s.stream.close();
+            if (first) remove_file();
+          },
+  };
   for (;;) {
     if (break_requested()) return on_ctrl_break(s);
     ++s.record_number;
     ++s.file_record_number;
-    const bool first = s.file_record_number == 1;
+    first = s.file_record_number == 1;
     unsigned length = 0;
     const int r = s.read_record(length);
-    switch (r) {
-      case 0:
-        if (Exit e = write_to_file(s, s.buffer->data(), length)) return e;
-        break;
-      case 1:
-      case -1:
-        out_line(read_message(r));
-        show_file_record(s, name);
-        if (Exit e = write_to_file(s, s.buffer->data(), length)) return e;
-        s.op(kOpReset);
-        break;
-      case -2:
-      case -5:
-      case -6:
-      case -7:
-      case -8:
-        show_file_record(s, name);
-        out_line(read_message(r));
-        if (Exit e = write_to_file(s, s.buffer->data(), r == -8 ? kBufferSize : length)) return e;
-        s.op(kOpReset);
-        wait_for_key();
-        if (needs_operator(r, false) && !operator_present()) {
-          // As for an unexpected marker: a file that got no record is not left behind.
-          s.stream.close();
-          if (first) remove_file();
-          return program_exit(s, true);
-        }
-        break;
-      case 2:
-        if (first) {
-          s.stream.close();
-          remove_file();
-          return program_exit(s, false);
-        }
-        if (!s.stream.close()) {
-          out_line("\nОшибка записи на диск !"_cpv);
-          return program_exit(s, true);
-        }
-        return std::nullopt;
-      case 3:
-        if (first) {
-          s.stream.close();
-          remove_file();
-          return program_exit(s, false);
-        }
-        out_line(read_message(r));
-        return program_exit(s, true);
-      case -4:
+    if (r == 2 || r == 3) {
+      if (first) {
         s.stream.close();
+        remove_file();
+        return program_exit(s, false);
+      }
+      if (r == 3) {
         out_line(read_message(r));
-        if (first) remove_file();
         return program_exit(s, true);
-      case -10:
-        show_file_record(s, name);
-        out_line(read_message(r));
-        wait_for_key();
+      }
+      if (!s.stream.close()) {
+        out_line("\nОшибка записи на диск !"_cpv);
         return program_exit(s, true);
-      default:
-        break;
+      }
+      return std::nullopt;
     }
+    if (Exit e = handle_result(s, r, length, false, actions)) return e;
   }
 }
 

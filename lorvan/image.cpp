@@ -27,9 +27,6 @@ Exit put_record(Session& s, unsigned length) {
   return write_to_file(s, s.buffer->data(), length);
 }
 
-// True when this tape mark is the last one the limit lets R and A pass.
-bool limit_reached(Session& s) { return s.file_limit != 0 && --s.file_limit == 0; }
-
 enum class Line { record, end, bad, read_error };
 
 // The next length line: 1 to 5 digits and a line feed, at most 32256.
@@ -63,57 +60,10 @@ void write_closing_marks(Session& s) {
 
 int read_image(Session& s) {
   if (!s.stream.open(s.file_name, "wb")) return cannot_open(s);
-  for (;;) {
-    if (break_requested()) return on_ctrl_break(s);
-    ++s.record_number;
-    unsigned length = 0;
-    const int r = s.read_record(length);
-    switch (r) {
-      case 0:
-        if (Exit e = put_record(s, length)) return *e;
-        s.after_tape_mark = false;
-        break;
-      case 1:
-      case -1:
-        out_line(read_message(r));
-        show_record_number(s);
-        if (Exit e = put_record(s, length)) return *e;
-        s.op(kOpReset);
-        s.after_tape_mark = false;
-        break;
-      case -2:
-      case -5:
-      case -6:
-      case -7:
-      case -8:
-        show_record_number(s);
-        out_line(read_message(r));
-        if (Exit e = put_record(s, r == -8 ? kBufferSize : length)) return *e;
-        s.op(kOpReset);
-        s.after_tape_mark = false;
-        wait_for_key();
-        if (needs_operator(r, false) && !operator_present()) return program_exit(s, true);
-        break;
-      case 2:
-        if (s.after_tape_mark || limit_reached(s)) return program_exit(s, false);
-        if (Exit e = write_to_file(s, "0\n", 2)) return *e;
-        s.after_tape_mark = true;
-        break;
-      case 3:
-        return program_exit(s, false);
-      case -4:
-        s.stream.close();
-        out_line(read_message(r));
-        return program_exit(s, true);
-      case -10:
-        show_record_number(s);
-        out_line(read_message(r));
-        wait_for_key();
-        return program_exit(s, true);
-      default:
-        break;
-    }
-  }
+  const ResultActions actions{
+      .take_record = [&](unsigned length) { return put_record(s, length); },
+  };
+  return read_tape(s, actions, [&] { return write_to_file(s, "0\n", 2); });
 }
 
 int write_image(Session& s) {
@@ -138,41 +88,13 @@ int write_image(Session& s) {
     }
 
     const int r = length == 0 ? s.op(kOpWriteMark, 1) : s.op(kOpWrite, length);
-    switch (r) {
-      case 1:
-      case -1:
-        out_line(write_message(r));
-        show_record_number(s);
-        s.op(kOpReset);
-        break;
-      case -2:
-      case -3:
-      case -5:
-      case -6:
-      case -7:
-        show_record_number(s);
-        out_line(write_message(r));
-        s.op(kOpReset);
-        wait_for_key();
-        if (needs_operator(r, true) && !operator_present()) return program_exit(s, true);
-        break;
-      case 3:
-        // The end of tape: the image did not fit. End what was written with the closing marks.
-        out_line(write_message(r));
-        write_closing_marks(s);
-        return program_exit(s, true);
-      case -4:
-        s.stream.close();
-        out_line(write_message(r));
-        return program_exit(s, true);
-      case -10:
-        show_record_number(s);
-        out_line(write_message(r));
-        wait_for_key();
-        return program_exit(s, true);
-      default:  // 0, 2, -8, -9
-        break;
+    if (r == 3) {
+      // The end of tape: the image did not fit. End what was written with the closing marks.
+      out_line(write_message(r));
+      write_closing_marks(s);
+      return program_exit(s, true);
     }
+    if (Exit e = handle_result(s, r, length, true, {})) return *e;
   }
   write_closing_marks(s);
   return program_exit(s, false);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,21 @@ Exit write_to_file(Session& s, const void* data, std::size_t length);
 
 // Rewinds, closes the driver and the stream, says why and gives the exit code.
 int program_exit(Session& s, bool error);
+
+// What a command does beside the common answer to a driver result.
+struct ResultActions {
+  std::function<Exit(unsigned length)> take_record;  // a record read (also after a read error)
+  std::function<void()> show_position;               // where the run is; default: the record number
+  std::function<void()> discard;                     // before the run ends at a failure
+};
+
+// Answers a result of a read or write as every command does: messages, the reset, the key wait,
+// the operator check and the end of the run. Tape marks (2) and the end of tape (3) are left to
+// the caller. Gives the exit code when the run ends.
+Exit handle_result(Session& s, int r, unsigned length, bool writing, const ResultActions& a);
+
+// Reads records up to the end of the tape, two tape marks in a row or the file limit (R and A).
+int read_tape(Session& s, const ResultActions& a, const std::function<Exit()>& put_tape_mark);
 
 // Ctrl-Break (SIGINT) only sets a flag; the commands test it between records.
 void install_break_handler();
