@@ -2,37 +2,26 @@
 // copied to tape, listed and copied back; the copy-to dialog's settings and its empty
 // selection; hostile names on a foreign tape; Esc in the middle of a copy.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/files.h"
+#include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
 #include "tests/solvard/tap_fixture.h"
 
 namespace {
 
 using namespace solvard_test;
 
+using zep_test::slurp;
+
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
@@ -51,39 +40,31 @@ struct RunResult {
 class SolvardRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zep-solvard-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(dir_.path().empty());
     fs::create_directory(dir_ / "src");
     fs::create_directory(dir_ / "out");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // Runs solvard in `cwd` (under the scratch directory) with the script items.
   RunResult run(const std::string& cwd, const std::vector<std::string>& items) {
     std::string keys;
     for (const std::string& i : items) keys += i + "\n";
-    const fs::path k = dir_ / "keys", d = dir_ / "dump";
-    spit(k, keys);
+    const std::string k = dir_.write("keys", keys), d = dir_ / "dump";
     fs::remove(d);
-    const std::string cmd = "cd '" + (dir_ / cwd).string() +
+    const std::string cmd = "cd '" + (dir_ / cwd) +
                             "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_FAULTS -u ZEP_TRACE"
-                            " ZEP_SCREEN=headless ZEP_KEYS='" + k.string() + "' ZEP_DUMP='" +
-                            d.string() + "' ZEP_TAPE='" + tape().string() + "' '" ZEP_BIN_DIR
-                            "/solvard' 0 6 6 6 0 </dev/null >'" + (dir_ / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
+                            " ZEP_SCREEN=headless ZEP_KEYS='" + k + "' ZEP_DUMP='" +
+                            d + "' ZEP_TAPE='" + tape() + "' '" ZEP_BIN_DIR
+                            "/solvard' 0 6 6 6 0 </dev/null >'" + (dir_ / "out.txt") + "' 2>&1";
     RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exit_code = zep_test::exit_code(std::system(cmd.c_str()));
     r.dump = slurp(d);
     // Nothing on the console: no heap report, no sanitizer report.
     EXPECT_EQ(slurp(dir_ / "out.txt"), "");
     return r;
   }
 
-  fs::path tape() const { return dir_ / "tape.tap"; }
+  std::string tape() const { return dir_ / "tape.tap"; }
 
   // The main menu's item k (0 catalogue, 1 from tape, 2 to tape, 3 initialise).
   static std::vector<std::string> menu(int k) {
@@ -118,7 +99,7 @@ class SolvardRun : public ::testing::Test {
     }
     s.push_back("key Tab");
     s.push_back("key Home");
-    for (std::size_t i = 0; i < dir_.string().size() + 2; ++i) s.push_back("key Del");
+    for (std::size_t i = 0; i < dir_.path().size() + 2; ++i) s.push_back("key Del");
     add(s, {"text " + target, "key Tab", "key Tab", "key Enter", "dump", "key Esc", "key Esc"});
     return run(".", s);
   }
@@ -129,7 +110,7 @@ class SolvardRun : public ::testing::Test {
     return run(".", s);
   }
 
-  fs::path dir_;
+  zep_test::TempDir dir_{"zep-solvard"};
 };
 
 TEST_F(SolvardRun, DirectoryToTapeAndBack) {
@@ -137,10 +118,10 @@ TEST_F(SolvardRun, DirectoryToTapeAndBack) {
   const Bytes notes = "first line\r\n\r\nthird line after an empty one\r\n";
   const Bytes data = random_bytes(4096, 1);
   const Bytes odd = random_bytes(1000, 2);
-  spit(dir_ / "src/HELLO.TXT", hello);
-  spit(dir_ / "src/notes.doc", notes);
-  spit(dir_ / "src/data.bin", data);
-  spit(dir_ / "src/odd.bin", odd);
+  dir_.write("src/HELLO.TXT", hello);
+  dir_.write("src/notes.doc", notes);
+  dir_.write("src/data.bin", data);
+  dir_.write("src/odd.bin", odd);
 
   initialise();
   const RunResult to = copy_all_to_tape();
@@ -157,7 +138,7 @@ TEST_F(SolvardRun, DirectoryToTapeAndBack) {
   EXPECT_LT(cat.dump.find("ODD"), cat.dump.find("NOTES"));
   EXPECT_TRUE(contains(cat.dump, " Всего файлов:  4 Длиной:    10240 байт ")) << cat.dump;
 
-  const RunResult from = copy_from_tape((dir_ / "out").string());
+  const RunResult from = copy_from_tape(dir_ / "out");
   EXPECT_EQ(from.exit_code, 1);
   EXPECT_EQ(slurp(dir_ / "out/HELLO.TXT"), hello);
   EXPECT_EQ(slurp(dir_ / "out/NOTES.DOC"), notes);
@@ -185,7 +166,7 @@ TEST_F(SolvardRun, HelpTopicsOfMenuAndDialogs) {
 }
 
 TEST_F(SolvardRun, NothingMarkedWritesNothing) {
-  spit(dir_ / "src/a.bin", "x");
+  dir_.write("src/a.bin", "x");
   initialise();
   const Bytes before = slurp(tape());
   std::vector<std::string> s = menu(2);
@@ -202,9 +183,9 @@ TEST_F(SolvardRun, NothingMarkedWritesNothing) {
 // the directory it started in.
 TEST_F(SolvardRun, DirectoryLineChangesTheListUntilTheDialogCloses) {
   fs::create_directory(dir_ / "src/sub");
-  spit(dir_ / "src/top.bin", "t");
-  spit(dir_ / "src/sub/inner.bin", "in");
-  const std::string src = (dir_ / "src").string();
+  dir_.write("src/top.bin", "t");
+  dir_.write("src/sub/inner.bin", "in");
+  const std::string src = dir_ / "src";
   auto retype = [&](std::vector<std::string>& v, const std::string& text) {
     v.push_back("key Home");
     for (std::size_t i = 0; i < src.size() + 8; ++i) v.push_back("key Del");
@@ -233,7 +214,7 @@ TEST_F(SolvardRun, DirectoryLineChangesTheListUntilTheDialogCloses) {
 // The extension list edited in the settings holds while the dialog is open; the next opening
 // starts from the default again.
 TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
-  spit(dir_ / "src/run.log", "one\r\ntwo\r\n");
+  dir_.write("src/run.log", "one\r\ntwo\r\n");
   initialise();
   std::vector<std::string> s = menu(2);
   // Settings: add LOG, close; then mask, list, copy.
@@ -257,7 +238,7 @@ TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
 }
 
 TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
-  spit(tape(), tap_bytes(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
+  dir_.write("tape.tap", tap_bytes(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
   const RunResult cat = catalogue();
   EXPECT_EQ(cat.exit_code, 1);
   EXPECT_TRUE(contains(cat.dump, " Всего файлов:  2")) << cat.dump;
@@ -279,8 +260,8 @@ TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
 
 // Esc pressed while a file is being written: the copy stops, and the tape still lists.
 TEST_F(SolvardRun, EscDuringACopyLeavesATapeThatLists) {
-  spit(dir_ / "src/big.bin", random_bytes(256 * 1024, 3));
-  spit(dir_ / "src/small.bin", random_bytes(512, 4));
+  dir_.write("src/big.bin", random_bytes(256 * 1024, 3));
+  dir_.write("src/small.bin", random_bytes(512, 4));
   initialise();
   std::vector<std::string> s = menu(2);
   add(s, {"text *", "key Enter", "key Tab", "key Tab", "key Enter"});
