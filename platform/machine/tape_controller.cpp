@@ -242,7 +242,9 @@ void TapeController::start() {
     reject(error_bit::program);
     return;
   }
-  switch (command_ & 0x1F) {
+  const int code = command_ & 0x1F;
+  if (code != kRead && code != kSpace) drive_.blank_run_bytes = 0;
+  switch (code) {
     case kRead: start_read(); break;
     case kWrite: start_write(false); break;
     case kWriteGap: start_write(true); break;
@@ -292,8 +294,13 @@ std::uint64_t TapeController::stretch_ns(std::uint64_t bytes) const {
   return std::min(bytes * timing_->byte_ns, timing_->blank_tape_ns);
 }
 
+// The drive gives up on blank tape after a stretch it passed at its speed.
+void TapeController::pass_blank_tape() {
+  drive_.blank_run_bytes += timing_->blank_tape_ns / timing_->byte_ns;
+}
+
 std::uint8_t TapeController::end_of_tape() const {
-  return drive_.image().offset() >= capacity_ ? error_bit::end_of_tape : 0;
+  return drive_.image().offset() + drive_.blank_run_bytes >= capacity_ ? error_bit::end_of_tape : 0;
 }
 
 // ---- read -----------------------------------------------------------------------------------
@@ -309,6 +316,7 @@ void TapeController::start_read() {
   const bool nothing = motion.status == TapeStatus::eom || motion.status == TapeStatus::io_error ||
                        motion.status == TapeStatus::unattached;
   if (nothing) {  // blank tape: the drive reads on and gives up
+    if (motion.status == TapeStatus::eom) pass_blank_tape();
     data_.clear();
     record_length_ = 0;
     phase_ = Phase::moving;
@@ -358,6 +366,8 @@ void TapeController::finish_read() {
       e |= error_bit::long_record;
     if (data_lost_ && !faults_.has(FaultEffect::no_lost_detect)) e |= error_bit::data_lost;
     e |= end_of_tape();
+  } else if (read_status_ == TapeStatus::eom && end_of_tape()) {
+    e = error_bit::end_of_tape;  // the blank tape ran out at the marker: nothing was read
   }
   if (hits_.bad_tape_retry) extra_ |= 0x10;
   after_motion(clock_.now(), e);
@@ -493,9 +503,12 @@ void TapeController::space_step(bool forward, bool first) {
   ns += stretch_ns(motion.gap_bytes);
   const TapeStatus status = motion.status;
   if (status == TapeStatus::eom || status == TapeStatus::io_error || status == TapeStatus::unattached) {
-    event_ = clock_.schedule(clock_.now() + ns + timing_->blank_tape_ns, [this, status] {
+    const bool blank = forward && status == TapeStatus::eom;
+    if (blank) pass_blank_tape();
+    event_ = clock_.schedule(clock_.now() + ns + timing_->blank_tape_ns, [this, status, blank] {
       event_.reset();
-      after_motion(clock_.now(), fault_errors() | error_bits(status));
+      const std::uint8_t at_marker = blank ? end_of_tape() : 0;
+      after_motion(clock_.now(), at_marker ? at_marker : fault_errors() | error_bits(status));
     });
     return;
   }

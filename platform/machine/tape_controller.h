@@ -92,6 +92,7 @@ class TapeController : public DmaObserver {
   std::uint8_t fault_errors() const;
   static std::uint8_t error_bits(TapeStatus status);
   std::uint8_t end_of_tape() const;
+  void pass_blank_tape();
   std::uint64_t stretch_ns(std::uint64_t bytes) const;
   TapePosition position() const;
   TraceEntry begin_entry(std::uint8_t byte) const;

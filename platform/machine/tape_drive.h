@@ -27,6 +27,10 @@ class TapeDrive {
   std::uint64_t rewind_end_ns = 0;      // rewinding until then
   std::uint64_t rewind_stopped_ns = 0;  // then stopping at the load point until then
   std::uint64_t stop_end_ns = 0;        // tape stopping after a command until then
+  // Blank tape run over beyond the recorded data by reads and spaces forward. The image keeps
+  // no place for it (a write there lands behind the data), but it brings the end-of-tape marker
+  // nearer, so that reading on into blank tape ends at the marker as on a real reel.
+  std::uint64_t blank_run_bytes = 0;
 
   bool rewinding(std::uint64_t now) const { return now < rewind_end_ns; }
   bool rewind_busy(std::uint64_t now) const { return now < rewind_stopped_ns; }

@@ -324,6 +324,30 @@ TEST_F(Controller, BlankTapeReadsAsBadTapeAndEnds) {
   EXPECT_EQ(space(kBack, 1).rosh, 0);  // and back over the last record
 }
 
+// Reading on into blank tape runs the reel towards the end-of-tape marker: a program that reads
+// until something stops it meets the marker instead of reading bad tape for ever.
+TEST_F(Controller, BlankTapeRunsOnToTheEndOfTapeMarker) {
+  Bytes image;
+  record(image, counting(4));
+  pc::MachineConfig config;
+  config.capacity_bytes = 100'000;
+  boot(&image, config);
+  Bytes data;
+  EXPECT_EQ(read(data, 4).rosh, 0);
+  int bad = 0;
+  std::uint8_t last = 0;
+  for (int i = 0; i < 20 && (last = read(data, 4).rosh) == 0x01; ++i) ++bad;
+  EXPECT_EQ(last, 0x10);  // the marker, with nothing read
+  EXPECT_GE(bad, 2);
+  EXPECT_EQ(space(kSpace, 1).rosh, 0x10);
+  EXPECT_EQ(command(kRewind).rosh, 0);
+  ASSERT_TRUE(wait_ready());
+  EXPECT_EQ(read(data, 4).rosh, 0);
+  EXPECT_EQ(read(data, 4).rosh, 0x01);  // the run starts afresh after a rewind
+  EXPECT_EQ(write(counting(8)).rosh, 0);  // a write lands behind the data
+  EXPECT_EQ(position().index, 2u);
+}
+
 TEST_F(Controller, EndOfTapeMarkerAtTheCapacity) {
   pc::MachineConfig config;
   config.capacity_bytes = 100;
