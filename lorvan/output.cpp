@@ -13,26 +13,8 @@
 
 namespace lorvan {
 
-namespace {
-
-// CP866 to UTF-8, keeping line feed and carriage return as the line controls they are in the
-// program's own texts.
-std::string to_terminal(std::string_view text) {
-  std::string utf8;
-  utf8.reserve(text.size() * 2);
-  for (char c : text) {
-    if (c == '\n' || c == '\r')
-      utf8.push_back(c);
-    else
-      cp866::append_utf8(utf8, static_cast<unsigned char>(c));
-  }
-  return utf8;
-}
-
-}  // namespace
-
 void out(std::string_view text) {
-  const std::string utf8 = to_terminal(text);
+  const std::string utf8 = cp866::to_utf8_text(text);
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
@@ -44,7 +26,7 @@ void out_line(std::string_view text) {
 void out_console(std::string_view text) {
   // The controller message is meant for the operator, not for redirected output.
   std::fflush(stdout);
-  const std::string utf8 = to_terminal(text) + "\n";
+  const std::string utf8 = cp866::to_utf8_text(text) + "\n";
   const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   const int fd = tty >= 0 ? tty : STDERR_FILENO;
   const char* p = utf8.data();

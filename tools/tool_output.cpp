@@ -6,14 +6,7 @@
 #include "platform/console/cp866.h"
 
 void put_text(std::FILE* out, std::string_view text) {
-  std::string utf8;
-  utf8.reserve(text.size() * 3);
-  for (char ch : text) {
-    if (ch == '\n' || ch == '\t')
-      utf8.push_back(ch);
-    else
-      cp866::append_utf8(utf8, static_cast<unsigned char>(ch));
-  }
+  const std::string utf8 = cp866::to_utf8_text(text);
   std::fwrite(utf8.data(), 1, utf8.size(), out);
 }
 

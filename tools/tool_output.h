@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Writes CP866 text to `out` as UTF-8. Line ends and tabs pass as they are; every other byte,
-// 0x00-0x1F included, becomes its glyph.
+// Writes CP866 text to `out` as UTF-8 (cp866::to_utf8_text): line ends and tabs pass as they
+// are; every other byte, 0x00-0x1F included, becomes its glyph.
 void put_text(std::FILE* out, std::string_view cp866_text);
 
 // A Linux name (UTF-8 or any bytes) as CP866 text that is safe to show: characters CP866
