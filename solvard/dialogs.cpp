@@ -33,14 +33,6 @@ void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
 
 }  // namespace
 
-std::string catalog_summary(int count, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%2d", count);
-  std::snprintf(t, sizeof t, "%8llu", static_cast<unsigned long long>(total));
-  return std::string(" Всего файлов: "_cpv) + n + std::string(" Длиной: "_cpv) + t +
-         std::string(" байт "_cpv);
-}
-
 void solvard_error(const char* /*operation*/, const char* text) { kit_message(text); }
 
 // --- Catalogue ---
@@ -50,7 +42,7 @@ void CatalogWindow::list_tape() {
   total = 0;
   int files = 0;
   std::uint64_t bytes = 0;
-  tape_catalog(*tape, list_window, files, bytes);
+  tape_catalog(*tape, CatalogWriter(list_window), files, bytes);
   whole_screen();
   count = files;
   total = bytes;

@@ -30,8 +30,6 @@ struct SolvardProgram {
   TextExtensions extensions;
 };
 
-// The summary line of the catalogue.
-std::string catalog_summary(int count, std::uint64_t total);
 
 // --- Command objects ---
 
