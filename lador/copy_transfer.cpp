@@ -171,9 +171,17 @@ int copy_file_from_tape(CopyTransfer& t, const FileEntry& entry, const std::stri
     if (edited != shown) path = cp866::to_utf8(edited);
   }
 
+  const std::string create_error =
+      std::string(" Ошибка создания файла "_cpv) + dos::linux_name_to_cp866(path);
+  // A link in the target directory is never followed out of it.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error_box(op_from(), create_error.c_str());
+    return -1;
+  }
   dos::SafeRewrite out(path);
   if (!out.ok()) {
-    error_box(op_from(), (std::string(" Ошибка создания файла "_cpv) + dos::linux_name_to_cp866(path)).c_str());
+    error_box(op_from(), create_error.c_str());
     return -1;
   }
   if (t.progress) progress_start(*t.progress, entry_label(entry).c_str(), entry.size);

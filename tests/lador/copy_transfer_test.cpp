@@ -245,7 +245,7 @@ TEST_F(Transfer, ExistingPcFile) {
   answer({kEnter, kTab, kEnter});  // " ~Да  ", then " ~Прервать " in the name box: skipped
   ASSERT_EQ(copy_from({0}), 1);
   EXPECT_EQ(out_file("A.DAT"), (Bytes{'o', 'l', 'd'}));
-  answer({kEnter, kEnter});  // " ~Да  " and the name as it is: overwritten
+  answer({kEnter, kTab, kTab, kEnter});  // " ~Да  " and the name as it is: overwritten
   ASSERT_EQ(copy_from({0}), 1);
   EXPECT_EQ(out_file("A.DAT"), a);
 }
@@ -265,9 +265,9 @@ TEST_F(Transfer, NameOnTapeAlready) {
   // the shared ID again.
   answer({kEnter});
   type("AB A DAT");
-  answer({kEnter, kEnter});
+  answer({kTab, kTab, kEnter, kEnter});
   type("CD NEW DAT");
-  answer({kEnter});
+  answer({kTab, kTab, kEnter});
   EXPECT_EQ(copy_to({"A.DAT", "C.DAT"}), 2);
   EXPECT_EQ(rig.tape(), ladortest::copy_tape({{"AB", "A", "DAT", 1}, {"CD", "NEW", "DAT", 1}, {"AB", "C", "DAT", 1}},
                                              {a, n, n}));
