@@ -9,12 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/file.h"
 
 namespace dos {
 namespace {
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // `pattern` against `text` (see wildcard_match). With `padded`, a '?' left over at the end may
 // also match nothing: a DOS name part was padded with blanks that '?' matched.
@@ -27,7 +26,7 @@ bool match(std::string_view pattern, std::string_view text, bool padded) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_t = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || ascii_upper(pattern[p]) == ascii_upper(text[t]))) {
+    } else if (p < pattern.size() && (pattern[p] == '?' || ascii::upper(pattern[p]) == ascii::upper(text[t]))) {
       ++p;
       ++t;
     } else if (star != std::string_view::npos) {
