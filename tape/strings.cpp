@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/dos/ascii.h"
+
 void str_cut_at_blank(char* text, int width) {
   int i = 0;
   while (i < width && text[i] != '\0' && text[i] != ' ') ++i;
@@ -17,10 +19,7 @@ void str_pad_copy(char* dest, const char* src, int width) {
 
 namespace {
 // ASCII letters only, on the byte value: the same in every locale.
-unsigned char fold(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
-}
+char fold(char c) { return ascii::upper(c); }
 }  // namespace
 
 int wildcard_mismatch(std::string_view name, std::string_view tmpl) {

@@ -77,6 +77,7 @@ struct MachineConfig {
   std::string fault_script;              // ZEP_FAULTS: rules, see faults.h
   std::string trace_path;                // ZEP_TRACE: one line per command
   bool pace_to_wall_clock = false;       // interactive programs: long motions take a moment
+  bool record_gaps = false;              // ZEP_TAPE_GAPS=1: extended gaps recorded in the image
 
   static MachineConfig from_environment();
 };
