@@ -97,9 +97,15 @@ void pc_name_to_header(std::string_view tape_name, TapeFileHeader& h) {
 }
 
 std::string header_name_to_pc(const TapeFileHeader& h) {
-  std::uint16_t name_words[3] = {header_word(h, 0), header_word(h, 2), header_word(h, 12)};
-  std::string name = rad50_decode(name_words, name_words[2] != 0 ? 3 : 2);
+  const std::uint16_t name_words[2] = {header_word(h, 0), header_word(h, 2)};
+  std::string name = rad50_decode(name_words, 2);
   while (!name.empty() && name.back() == ' ') name.pop_back();
+  // Letters 7-9, without blanks: writers place them either way in their word.
+  const std::uint16_t more_word = header_word(h, 12);
+  if (more_word != 0 && name.size() == 6) {
+    for (char c : rad50_decode(&more_word, 1))
+      if (c != ' ') name += c;
+  }
   const std::uint16_t type_word = header_word(h, 4);
   std::string type = rad50_decode(&type_word, 1);
   type = type.substr(0, type.find(' '));
