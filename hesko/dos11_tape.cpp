@@ -9,6 +9,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/names.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void hesko_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, 
   total = 0;
   tool_list_clear(list);
   std::string tbase, ttype;
-  tape_split_template(tmpl ? tmpl : "", tbase, ttype);
+  split_template(tmpl ? tmpl : "", tbase, ttype);
   for (;;) {
     TapeFileHeader h;
     if (hesko_header_read(tool, h) <= 0) break;
@@ -198,7 +199,7 @@ int hesko_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const st
                          Window* status) {
   int result = 1;
   std::string tbase, ttype;
-  tape_split_template(tmpl ? tmpl : "", tbase, ttype);
+  split_template(tmpl ? tmpl : "", tbase, ttype);
   for (;;) {
     TapeFileHeader h;
     const int r = hesko_header_read(tool, h);
@@ -207,7 +208,7 @@ int hesko_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const st
     const std::string name = header_name_to_pc(h);
     int copied = 2;
     if (!header_is_deleted(h) && tape_name_matches(name, tbase, ttype) &&
-        (confirm != 0 || tool_confirm_copy(tool_shown_text(name)) == 0)) {
+        (confirm != 0 || tool_confirm_copy(shown_tape_text(name)) == 0)) {
       copied = tool_copy_file_from_tape(tool, dir, name, status, RecordCopy::record_length);
       if (copied < 0) {
         result = -1;

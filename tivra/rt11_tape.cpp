@@ -10,6 +10,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/names.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, 
   if (tivra_label_read_first(tool, vol) == 1) {
     tool_list_clear(list);
     std::string tbase, ttype;
-    tape_split_template(tmpl ? tmpl : "", tbase, ttype);
+    split_template(tmpl ? tmpl : "", tbase, ttype);
     for (;;) {
       TivraLabel h, e;
       tivra_label_init(tool, h);
@@ -213,7 +214,7 @@ int tivra_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const st
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
     std::string tbase, ttype;
-    tape_split_template(tmpl ? tmpl : "", tbase, ttype);
+    split_template(tmpl ? tmpl : "", tbase, ttype);
     for (;;) {
       TivraLabel h, e;
       tivra_label_init(tool, h);
@@ -227,7 +228,7 @@ int tivra_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const st
       const std::string pc_name = type.empty() ? base : base + "." + type;
       int copied = 2;
       if (tape_name_matches(name, tbase, ttype) &&
-          (confirm != 0 || tool_confirm_copy(tool_shown_text(name)) == 0)) {
+          (confirm != 0 || tool_confirm_copy(shown_tape_text(name)) == 0)) {
         copied = tool_copy_file_from_tape(tool, dir, pc_name, status, RecordCopy::whole_blocks);
         if (copied < 0) {
           result = -1;

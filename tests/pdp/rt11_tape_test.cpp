@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/pdp/pdp_fixture.h"
+#include "tape/names.h"
 #include "tivra/rt11_tape.h"
 
 namespace pdptest {
@@ -162,7 +163,7 @@ TEST_F(Rt11Test, TemplatesSelectByNameAndType) {
   };
   for (const Case& c : cases) {
     std::string base, type;
-    tape_split_template(c.tmpl, base, type);
+    split_template(c.tmpl, base, type);
     EXPECT_EQ(tape_name_matches(c.name, base, type), c.match) << c.tmpl << " " << c.name;
   }
 }

@@ -53,8 +53,7 @@ enum class RecordCopy {
 
 // Copies the file under the head (its data up to and over its tape mark) to `dir`: the PC name
 // is the tape name made safe (it never leaves `dir`); an existing file is asked about and may be
-// given another name. The file is written under a temporary name and renamed when complete, so
-// a failure never leaves a PC file that looks whole. 1 copied; 2 skipped by the user (the data
+// given another name. A copy that fails is removed, so no PC file that looks whole is left. 1 copied; 2 skipped by the user (the data
 // is still on the tape); -1 failed.
 int tool_copy_file_from_tape(TapeTool& tool, const std::string& dir, std::string_view tape_name,
                              Window* status, RecordCopy mode);
@@ -62,10 +61,8 @@ int tool_copy_file_from_tape(TapeTool& tool, const std::string& dir, std::string
 // The name and type of a tape name: the name up to the first '.' or blank, the type after the
 // '.' up to a blank (so a padded "AB    .TXT" is AB and TXT). Texts are kept whole.
 void tape_split_name(std::string_view name, std::string& base, std::string& type);
-// A template split the same way; without a '.', the type pattern is "*" when the template ends
-// in '*' (A* takes every type), else empty (ABC takes only files without a type). The template
-// is cut at its first blank.
-void tape_split_template(std::string_view tmpl, std::string& base, std::string& type);
+// Templates are split by split_template (tape/names.h): without a '.', the type pattern is "*"
+// when the template ends in '*' (A* takes every type), else empty (ABC only files without one).
 // Whether the name matches the split template (wildcards, ASCII letters in any case).
 bool tape_name_matches(std::string_view name, const std::string& tmpl_base,
                        const std::string& tmpl_type);
@@ -75,10 +72,6 @@ bool tape_name_matches(std::string_view name, const std::string& tmpl_base,
 // after the last '.', at most 3 characters; the name at most `name_max` characters. A name
 // without a type has no '.'.
 std::string tape_pc_name_to_6_3(std::string_view linux_name, std::size_t name_max = 6);
-
-// (years since `base_year`) * 1000 + day of the year: false when the day is 0 or beyond the
-// year's days (then nothing is set); else the year as years since 1900, the month and the day.
-bool tape_julian_decode(long value, int base_year, int& year, int& month, int& day);
 
 // The list line: the name left-aligned in 6, '.', the type left-aligned in 3 (longer ones
 // widen), the block count in 6, four blanks, dd/mm/yy with the year as years since 1900
@@ -90,8 +83,3 @@ std::string tape_checksum_line(std::string_view name, long blocks, long date, in
 // Clears the list window and puts its cursor at the top; appends one line.
 void tool_list_clear(Window* list);
 void tool_list_put(Window* list, const std::string& line);
-
-// A text from tape made safe to show: bytes below 0x20 and 0x7F become '?'.
-std::string tool_shown_text(std::string_view cp866_text);
-// "Path" of a PC file in the chosen directory, as the boxes show it (CP866).
-std::string tool_shown_path(const std::string& path);
