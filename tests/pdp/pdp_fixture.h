@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "lador/checksum.h"
 #include "platform/console/cp866.h"
 #include "tests/files11/tape_rig.h"
 #include "tests/toolkit/toolkit_fixture.h"
@@ -111,10 +110,14 @@ inline Bytes bytes_of(std::size_t n, unsigned seed = 7) {
   return b;
 }
 
+// The 16-bit word sum with end-around carry of the bytes as zero-padded words.
 inline std::uint16_t sum_of(const Bytes& b) {
-  ChecksumState s;
-  checksum_feed(s, b.data(), b.size());
-  return checksum_result(s);
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < b.size(); i += 2) {
+    sum += b[i] | (i + 1 < b.size() ? b[i + 1] << 8 : 0);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return static_cast<std::uint16_t>(sum);
 }
 
 class PdpTest : public ::testing::Test {
