@@ -20,6 +20,7 @@
 #include "tape/test_driver.h"
 #include "ganvik/command_test.h"
 #include "ganvik/exchange_test.h"
+#include "ganvik/timing_test.h"
 
 namespace ganvik {
 
@@ -55,7 +56,7 @@ void command_test() {
   command_test_run(t.log_messages, t.stop_on_error, t.manual_subtests);
 }
 
-void timing_test() { not_built(); }
+void timing_test() { timing_test_run(running_test_settings().log_messages); }
 void exchange_test() {
   const TestSettings& t = running_test_settings();
   exchange_test_run(t.log_messages, t.stop_on_error, t.test_256_zones, t.write_error_fix,

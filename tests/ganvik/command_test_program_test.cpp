@@ -83,4 +83,13 @@ TEST_F(MtcomRun, TheExchangeTestByKeyword) {
       << log;
 }
 
+TEST_F(MtcomRun, TheTimingTestByKeyword) {
+  EXPECT_EQ(run("", "", "mttime"), 0);
+  EXPECT_TRUE(log.starts_with("\n\n\nТест временных соотношений\n*****")) << log;
+  EXPECT_TRUE(log.ends_with("*****\nВсе параметры правильные.\nКонец теста.\n")) << log;
+  EXPECT_EQ(run("", "erase-head", "mttime"), 0);
+  EXPECT_NE(log.find("\nПроверка стирающей головки             :0\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("*****\nПараметр 10 неправильный\nКонец теста.\n")) << log;
+}
+
 }  // namespace
