@@ -20,6 +20,7 @@
 #include "tape/test_driver.h"
 #include "ganvik/command_test.h"
 #include "ganvik/exchange_test.h"
+#include "ganvik/manual_ops.h"
 #include "ganvik/timing_test.h"
 
 namespace ganvik {
@@ -46,10 +47,6 @@ bool equals_ignoring_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Parts of the test that are not in this program yet.
-void not_built() {
-  mscr_printf("%s", "\n\rЭтот тест в программу ещё не включён\n\r"_cp);
-}
 
 void command_test() {
   const TestSettings& t = running_test_settings();
@@ -63,7 +60,7 @@ void exchange_test() {
                     t.fix_read_errors, t.compare_on_parity_error, t.zone_length_order,
                     t.data_pattern, t.run_exchange_test);
 }
-void manual_ops() { not_built(); }
+void manual_ops() { manual_ops_run(); }
 
 void all_tests() {
   command_test();
