@@ -342,7 +342,9 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
     case ObjectKind::bad_record:
       if (data) {
         data->resize(object.length);
+        errno = 0;
         if (object.length && !read_bytes(data->data(), object.length, object.offset + 4)) {
+          error_ = path_ + ": " + (errno ? std::strerror(errno) : "the file was cut short");
           data->clear();
           motion.status = TapeStatus::io_error;
           return motion;
