@@ -31,3 +31,18 @@ function(zep_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# zep_program(NAME [DEPS targets...]): a program's folder. Every .cpp file but main.cpp goes into
+# the library NAME_core (the tests link it), main.cpp into the program NAME, which finds the help
+# files beside it in the build tree.
+function(zep_program name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  add_library(${name}_core STATIC ${sources})
+  target_include_directories(${name}_core PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name}_core PUBLIC ${ARG_DEPS})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  target_link_libraries(${name} PRIVATE ${name}_core)
+  add_dependencies(${name} help_files)
+endfunction()

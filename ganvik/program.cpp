@@ -19,6 +19,7 @@
 #include "platform/machine/machine_model.h"
 #include "tape/test_driver.h"
 #include "ganvik/command_test.h"
+#include "ganvik/exchange_test.h"
 
 namespace ganvik {
 
@@ -55,7 +56,12 @@ void command_test() {
 }
 
 void timing_test() { not_built(); }
-void exchange_test() { not_built(); }
+void exchange_test() {
+  const TestSettings& t = running_test_settings();
+  exchange_test_run(t.log_messages, t.stop_on_error, t.test_256_zones, t.write_error_fix,
+                    t.fix_read_errors, t.compare_on_parity_error, t.zone_length_order,
+                    t.data_pattern, t.run_exchange_test);
+}
 void manual_ops() { not_built(); }
 
 void all_tests() {

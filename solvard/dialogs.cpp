@@ -18,43 +18,7 @@
 
 namespace {
 
-// Dialogs: black on grey, hot letters yellow; input lines white on blue; buttons on green.
-constexpr int kDialog = 0x70, kFrame = 0x7F, kTitle = 0x7E;
-constexpr int kLabelHot = 0x7E, kLabel = 0x70;
-constexpr int kLineFocused = 0x1F, kLine = 0x30;
-constexpr int kChoiceHi = 0x3F, kChoice = 0x70, kChoiceHiHot = 0x3E, kChoiceHot = 0x7E;
-constexpr int kButtonFocused = 0x2F, kButton = 0x20, kButtonHot = 0x2E;
-constexpr int kList = 0x1F, kListMarked = 0x1E, kListCursor = 0x30, kListMarkedCursor = 0x3E;
-constexpr int kScrollBar = 0x13;
-constexpr int kProgress = 0x31, kProgressBar = 0x3E;
-// The main menu.
-constexpr int kMenuHi = 0x20, kMenu = 0x70, kMenuHiHot = 0x24, kMenuHot = 0x74;
-// Message boxes: white on red.
-constexpr int kBox = 0x4F;
-
-const char* const kConfirmBox[] = {" ~Копировать с подтверждением "_cp};
-
-Label* label(std::string_view text, int col, int row) {
-  return label_init(text, col, row, kLabelHot, kLabel);
-}
-
-Button* button(std::string_view text, int col, int row, Callback cb) {
-  return button_init(text, col, row, kButtonFocused, kButton, kButtonHot, kButtonHot, std::move(cb),
-                     nullptr);
-}
-
-Window* dialog(ClientData* cmd, std::string_view title, int left, int top, int right, int bottom,
-               const char* help_topic) {
-  return new Window(cmd, title_init(title, kTitle, kTitle), left, top, right, bottom, kDialog, ' ',
-                    FRAME_DOUBLE, kFrame, false, help_topic);
-}
-
-// A frameless window of the dialog that the program writes into.
-Window* pane(int left, int top, int right, int bottom, int attr) {
-  auto* w = new Window(nullptr, nullptr, left, top, right, bottom, attr, ' ', FRAME_NONE, attr, true,
-                       nullptr);
-  return w;
-}
+const Palette& kP = kPalette;
 
 void copy_text(std::vector<char>& field, std::string_view text) {
   const std::size_t n = std::min(text.size(), field.size() - 1);
@@ -67,33 +31,7 @@ void rewind(LabeledTape& tape) { mt_command(*tape.drive, MT_CMD_REWIND, 0); }
 // The console window back to the whole screen after a tape operation wrote into a pane.
 void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
 
-// Sets the label's text; draws it once its dialog is on the screen.
-void show_label(Label* l, const std::string& text) {
-  if (!l) return;
-  l->set_text(text);
-  if (l->stack() == nullptr) return;
-  MouseHidden hidden;
-  l->draw();
-}
-
 }  // namespace
-
-const char* default_extensions() { return "TXT DOC C H CPP FOR PAS"; }
-
-int split_words(const char** words, char* text, int limit) {
-  int n = 0;
-  bool in_word = false;
-  for (char* p = text; *p != '\0'; ++p) {
-    if (*p == ' ') {
-      if (in_word) *p = '\0';
-      in_word = false;
-    } else if (!in_word) {
-      in_word = true;
-      if (n < limit) words[n++] = p;
-    }
-  }
-  return n;
-}
 
 std::string pc_list_line(std::string_view shown_name, std::uint64_t size) {
   const std::size_t dot = shown_name.rfind('.');
@@ -127,11 +65,7 @@ std::string selection_summary(int selected, std::uint64_t total) {
          std::string(" байт"_cpv);
 }
 
-void solvard_error(const char* /*operation*/, const char* text) {
-  msgbox_show(msgbox_new(title_init(text ? std::string_view(text) : std::string_view(), kBox, kBox),
-                         FRAME_DOUBLE, kBox, kBox, kButtonFocused, kButton, kButtonHot, kButtonHot,
-                         "Окно сообщения"_cp));
-}
+void solvard_error(const char* /*operation*/, const char* text) { kit_message(text); }
 
 // --- Catalogue ---
 
@@ -145,19 +79,19 @@ void CatalogWindow::list_tape() {
   count = files;
   total = bytes;
   summary = catalog_summary(count, total);
-  show_label(summary_label, summary);
+  kit_show_label(summary_label, summary);
 }
 
 Window* catalog_dialog_new(CatalogWindow* cmd) {
-  Window* w = dialog(cmd, " ~Каталог "_cpv, 16, 5, 67, 21, "Каталог МЛ"_cp);
-  cmd->list_window = pane(4, 6, 36, 14, kDialog);
+  Window* w = kit_dialog(cmd, " ~Каталог "_cpv, 16, 5, 67, 21, "Каталог МЛ"_cp);
+  cmd->list_window = kit_pane(4, 6, 36, 14, kP.dialog);
   view_set_selectable(*cmd->list_window, false);
-  cmd->summary_label = label(std::string(catalog_summary(0, 0).size(), ' '), 4, 16);
-  window_add(*w, label("~Файлы"_cpv, 4, 3), label("    ~Имя      ~Длина      ~Дата    "_cpv, 4, 4),
-             label(" ───────────────────────────────"_cpv, 4, 5), cmd->list_window,
+  cmd->summary_label = kit_label(std::string(catalog_summary(0, 0).size(), ' '), 4, 16);
+  window_add(*w, kit_label("~Файлы"_cpv, 4, 3), kit_label("    ~Имя      ~Длина      ~Дата    "_cpv, 4, 4),
+             kit_label(" ───────────────────────────────"_cpv, 4, 5), cmd->list_window,
              cmd->summary_label,
-             button(" ~Чтение  "_cpv, 39, 7, [cmd](ClientData*, Event&) { cmd->list_tape(); }),
-             button(" ~Выход   "_cpv, 39, 10, stop_owner_cb));
+             kit_button(" ~Чтение  "_cpv, 39, 7, [cmd](ClientData*, Event&) { cmd->list_tape(); }),
+             kit_button(" ~Выход   "_cpv, 39, 10, stop_owner_cb));
   return w;
 }
 
@@ -188,20 +122,17 @@ void CopyFromTapeWindow::copy() {
 }
 
 Window* copy_from_dialog_new(CopyFromTapeWindow* cmd) {
-  Window* w = dialog(cmd, " ~Копировать с МЛ "_cpv, 15, 8, 69, 17, "Копирование с МЛ"_cp);
-  cmd->progress_window = new Window(nullptr, title_init(" ~Копирование "_cpv, kTitle, kTitle), 2, 9,
-                                    54, 9, kProgress, ' ', FRAME_SINGLE, kFrame, true, nullptr);
+  Window* w = kit_dialog(cmd, " ~Копировать с МЛ "_cpv, 15, 8, 69, 17, "Копирование с МЛ"_cp);
+  cmd->progress_window = new Window(nullptr, title_init(" ~Копирование "_cpv, kP.title, kP.title), 2, 9,
+                                    54, 9, kP.progress, ' ', FRAME_SINGLE, kP.frame, true, nullptr);
   view_set_selectable(*cmd->progress_window, false);
-  window_add(*w, label("~Имя ~файла"_cpv, 4, 1), label("~Каталог"_cpv, 24, 1),
-             input_init(cmd->text, sizeof cmd->text, 4, 2, 12, kLineFocused, kLine, nullptr, "",
-                        nullptr),
-             input_init(cmd->pc_dir.data(), static_cast<int>(cmd->pc_dir.size()), 24, 2, 29,
-                        kLineFocused, kLine, nullptr, "", nullptr),
-             check_init(10, 4, kChoiceHi, kChoice, kChoiceHiHot, kChoiceHot, kConfirmBox, 1,
-                        &cmd->confirm),
+  window_add(*w, kit_label("~Имя ~файла"_cpv, 4, 1), kit_label("~Каталог"_cpv, 24, 1),
+             kit_input(cmd->text, sizeof cmd->text, 4, 2, 12),
+             kit_input(cmd->pc_dir.data(), static_cast<int>(cmd->pc_dir.size()), 24, 2, 29),
+             kit_check(10, 4, confirm_check_texts(), 1, &cmd->confirm),
              cmd->progress_window,
-             button(" ~Копирование"_cpv, 11, 6, [cmd](ClientData*, Event&) { cmd->copy(); }),
-             button(" ~Выход      "_cpv, 29, 6, stop_owner_cb));
+             kit_button(" ~Копирование"_cpv, 11, 6, [cmd](ClientData*, Event&) { cmd->copy(); }),
+             kit_button(" ~Выход      "_cpv, 29, 6, stop_owner_cb));
   return w;
 }
 
@@ -211,8 +142,7 @@ CopyToTapeWindow::CopyToTapeWindow(SolvardProgram& p)
     : TapeActionWindow(p), list(p.files.get()), pc_dir(kDirFieldSize, '\0') {
   start_dir = dos::getcwd();
   copy_text(pc_dir, pc_list_dir(*list));
-  std::strncpy(p.extensions, default_extensions(), sizeof p.extensions - 1);
-  p.extensions[sizeof p.extensions - 1] = '\0';
+  p.extensions.reset();
   rebuild();
 }
 
@@ -246,7 +176,7 @@ void CopyToTapeWindow::recount() {
     total += sizes[i];
   }
   summary = selection_summary(selected, total);
-  show_label(summary_label, summary);
+  kit_show_label(summary_label, summary);
 }
 
 namespace {
@@ -290,11 +220,10 @@ void CopyToTapeWindow::copy() {
     error_box(" Копирование на МЛ "_cp, " Выделите файлы для копирования"_cp);
     return;
   }
-  std::memcpy(program.split_copy, program.extensions, sizeof program.split_copy);
-  program.split_copy[sizeof program.split_copy - 1] = '\0';
-  const int n = split_words(program.words, program.split_copy, kTextWordMax);
-  tape_copy_to(*tape, list->cwd, pc_list_names(*list), pc_list_sizes(*list), count,
-               pc_list_marks(*list), confirm, program.words, n, progress);
+  program.extensions.split();
+  std::vector<PcFileToCopy> files = pc_list_selection(*list);
+  for (PcFileToCopy& f : files) files11_prepare(f, program.extensions);
+  tape_copy_to(*tape, files, confirm, progress);
   rewind(*tape);
   whole_screen();
   if (progress) {
@@ -305,9 +234,9 @@ void CopyToTapeWindow::copy() {
 }
 
 Window* copy_to_dialog_new(CopyToTapeWindow* cmd) {
-  Window* w = dialog(cmd, " ~Копировать на МЛ "_cpv, 13, 3, 66, 22, "Копирование на МЛ"_cp);
-  cmd->list_window = pane(4, 5, 26, 13, kList);
-  cmd->list_box = listbox_init(1, 1, 22, 9, kListMarked, kList, kListCursor, kListMarkedCursor,
+  Window* w = kit_dialog(cmd, " ~Копировать на МЛ "_cpv, 13, 3, 66, 22, "Копирование на МЛ"_cp);
+  cmd->list_window = kit_pane(4, 5, 26, 13, kP.list);
+  cmd->list_box = listbox_init(1, 1, 22, 9, kP.list_marked, kP.list, kP.list_cursor, kP.list_marked_cursor,
                                cmd->program.line_table.data(), pc_list_marks(*cmd->list), &cmd->count,
                                [cmd](ClientData*, Event& ev) {
                                  if ((ev.type == EV_CHAR || ev.type == EV_KEY) && ev.key == CH_ENTER)
@@ -315,52 +244,38 @@ Window* copy_to_dialog_new(CopyToTapeWindow* cmd) {
                                  else
                                    cmd->recount();
                                });
-  window_add(*cmd->list_window, cmd->list_box, vscroll_init(23, 1, 9, &cmd->count, kScrollBar));
+  window_add(*cmd->list_window, cmd->list_box, vscroll_init(23, 1, 9, &cmd->count, kP.scroll_bar));
   cmd->rebuild();
-  cmd->summary_label = label(std::string(selection_summary(0, 0).size() + 1, ' '), 4, 15);
+  cmd->summary_label = kit_label(std::string(selection_summary(0, 0).size() + 1, ' '), 4, 15);
   cmd->recount();
-  cmd->progress = progress_init(title_init(" Копирование "_cpv, kTitle, kTitle), nullptr, 2, 18, 53, 19,
-                                kProgress, ' ', FRAME_SINGLE, kFrame, kProgressBar, true);
-  window_add(*w, label("~Шаблон"_cpv, 4, 1), label("~Каталог"_cpv, 23, 1), label("~Файлы"_cpv, 4, 4),
-             input_init(cmd->text, 13, 4, 2, 13, kLineFocused, kLine,
-                        [cmd](ClientData*, Event&) { cmd->apply_mask(); }, "", nullptr),
-             input_init(cmd->pc_dir.data(), static_cast<int>(cmd->pc_dir.size()), 23, 2, 30,
-                        kLineFocused, kLine, [cmd](ClientData*, Event&) { cmd->change_dir(); }, "",
-                        nullptr),
+  cmd->progress = progress_init(title_init(" Копирование "_cpv, kP.title, kP.title), nullptr, 2, 18, 53, 19,
+                                kP.progress, ' ', FRAME_SINGLE, kP.frame, kP.progress_bar, true);
+  window_add(*w, kit_label("~Шаблон"_cpv, 4, 1), kit_label("~Каталог"_cpv, 23, 1), kit_label("~Файлы"_cpv, 4, 4),
+             kit_input(cmd->text, 13, 4, 2, 13, [cmd](ClientData*, Event&) { cmd->apply_mask(); }),
+             kit_input(cmd->pc_dir.data(), static_cast<int>(cmd->pc_dir.size()), 23, 2, 30,
+                       [cmd](ClientData*, Event&) { cmd->change_dir(); }),
              cmd->list_window, cmd->summary_label, cmd->progress,
-             button(" ~Установки "_cpv, 33, 6,
+             kit_button(" ~Установки "_cpv, 33, 6,
                     [cmd](ClientData*, Event&) {
                       winstack_exec(window_stack(), settings_dialog_new(cmd));
                     }),
-             button(" ~Копировать "_cpv, 33, 9, [cmd](ClientData*, Event&) { cmd->copy(); }),
-             button(" ~Выход      "_cpv, 33, 12, stop_owner_cb));
+             kit_button(" ~Копировать "_cpv, 33, 9, [cmd](ClientData*, Event&) { cmd->copy(); }),
+             kit_button(" ~Выход      "_cpv, 33, 12, stop_owner_cb));
   return w;
 }
 
 Window* settings_dialog_new(CopyToTapeWindow* cmd) {
-  Window* w = dialog(nullptr, " ~Установка паpаметpов "_cpv, 16, 8, 63, 15, "Копирование на МЛ"_cp);
-  window_add(*w, label("~Расшиpения текстовых файлов"_cpv, 4, 2),
-             input_init(cmd->program.extensions, kExtensionListSize, 4, 3, 42, kLineFocused, kLine,
-                        nullptr, "", nullptr),
-             check_init(7, 5, kChoiceHi, kChoice, kChoiceHiHot, kChoiceHot, kConfirmBox, 1,
-                        &cmd->confirm),
-             button(" ~Выход  "_cpv, 19, 7, stop_owner_cb));
-  return w;
+  return text_extension_dialog_new(cmd->program.extensions, &cmd->confirm, "Копирование на МЛ"_cp);
 }
 
 // --- Initialisation ---
 
 Window* init_dialog_new(SolvardProgram& program) {
-  Window* w = dialog(nullptr, " ~Инициализация МЛ "_cpv, 21, 9, 63, 13, "Инициализация МЛ"_cp);
   LabeledTape* tape = &program.tape;
-  window_add(*w, label("~Вы хотите выполнить"_cpv, 4, 2), label("  инициализацию МЛ ? "_cpv, 4, 3),
-             button(" ~Нет "_cpv, 30, 2, stop_owner_cb),
-             button(" ~Да  "_cpv, 30, 4, [tape](ClientData* target, Event& ev) {
-               tape_initialize(*tape);
-               rewind(*tape);
-               stop_owner_cb(target, ev);
-             }));
-  return w;
+  return init_question_new([tape] {
+    tape_initialize(*tape);
+    rewind(*tape);
+  });
 }
 
 // --- Main menu ---
@@ -392,6 +307,6 @@ Window* main_menu_new(SolvardProgram& program) {
                    [p](ClientData*, Event&) { winstack_exec(window_stack(), init_dialog_new(*p)); },
                    false});
   items.push_back({" ~Выход "_cp, stop_cb, false});
-  return menu_init(title_init("  Copy "_cpv, kMenuHot, kMenu), 9, 7, kMenuHi, kMenu, kMenuHiHot, kMenuHot,
+  return menu_init(title_init("  Copy "_cpv, kP.menu_hot, kP.menu), 9, 7, kP.menu_hi, kP.menu, kP.menu_hi_hot, kP.menu_hot,
                    FRAME_DOUBLE, std::move(items), false, "Copy VMS: операции с МЛ"_cp);
 }

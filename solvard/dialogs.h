@@ -14,12 +14,11 @@
 #include "lador/pc_file_list.h"
 #include "platform/machine/machine.h"
 #include "solvard/files11_tape.h"
+#include "toolkit/dialog_kit.h"
 #include "toolkit/list_box.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
 
-inline constexpr int kTextWordMax = 20;
-inline constexpr int kExtensionListSize = 100;
 // Bytes of a directory field: a Linux path is never cut.
 inline constexpr int kDirFieldSize = 4096;
 
@@ -31,18 +30,8 @@ struct SolvardProgram {
   // The copy-to-tape list lines and the table of pointers to them.
   std::vector<std::string> lines;
   std::vector<const char*> line_table;
-  // The text-extension list: the editable copy and the copy split into words.
-  char extensions[kExtensionListSize] = {};
-  char split_copy[kExtensionListSize] = {};
-  const char* words[kTextWordMax] = {};
+  TextExtensions extensions;
 };
-
-// The default text-extension list.
-const char* default_extensions();
-
-// Splits `text` in place into words at blanks (each blank after a word becomes NUL); at most
-// `limit` word pointers go into `words`, further words are ignored. Gives the number of words.
-int split_words(const char** words, char* text, int limit);
 
 // The copy-to-tape list line of a PC file (CP866): the name before the last '.' left-aligned in
 // 8 columns, a blank, the extension right-aligned in 3 columns (blank when there is none), a

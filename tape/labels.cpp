@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 #include "tape/error_routine.h"
 
 namespace {
@@ -13,13 +14,11 @@ constexpr const char* kSystemCode = "DECFILE11A";
 
 void blank(TapeLabel& label) { label.image.fill(' '); }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Copies at most `width` characters of `text` to `offset`, upper-cased when asked.
 void put_text(TapeLabel& label, int offset, int width, std::string_view text, bool to_upper) {
   const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(width));
   for (std::size_t i = 0; i < n; ++i) {
-    label.image[offset + i] = to_upper ? upper(text[i]) : text[i];
+    label.image[offset + i] = to_upper ? ascii::upper(text[i]) : text[i];
   }
 }
 

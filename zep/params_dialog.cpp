@@ -1,52 +1,47 @@
 // The drive-settings dialog. Its controls edit the settings in place, so a value changed here is
 // used by the next program start whether or not it was saved.
 #include "platform/console/cp866.h"
-#include "toolkit/choice.h"
-#include "toolkit/input_line.h"
-#include "toolkit/menu.h"
+#include "toolkit/dialog_kit.h"
 #include "toolkit/window_stack.h"
 #include "zep/shell.h"
 
 namespace {
 
-constexpr int kDialog = 112, kFrame = 0x7F, kTitle = 126;
-constexpr int kLabelHot = 0x7E, kLabel = 0x7F;
-constexpr int kChoiceHi = 0x3F, kChoice = 0x30, kChoiceHot = 0x3E;
-constexpr int kLine = 0x1F;
-constexpr int kButtonFocused = 0x2F, kButton = 0x20, kButtonHot = 0x2E;
+// The settings dialog's own colours: labels white, the choices on cyan, the retry lines white on
+// blue whether focused or not.
+constexpr Palette kZep = [] {
+  Palette p;
+  p.label = 0x7F;
+  p.choice = 0x30;
+  p.choice_hi_hot = 0x3E;
+  p.choice_hot = 0x3E;
+  p.line = 0x1F;
+  return p;
+}();
 
 const char* const kDriveTypes[] = {" ~5300 "_cp, " ~5003 "_cp, " ~5306 "_cp, " ~5309 "_cp};
 const char* const kGapBox[] = {" ~Запись с РМП "_cp};
 
-Label* label(const char* text, int col, int row) {
-  return new Label(text, col, row, kLabelHot, kLabel);
-}
+Label* label(const char* text, int col, int row) { return kit_label(text, col, row, kZep); }
 
 InputLine* retries_line(char* text, int size, int row) {
-  return new InputLine(text, size, 42, row, 5, kLine, kLine, nullptr, "99", nullptr);
+  return kit_input(text, size, 42, row, 5, nullptr, "99", kZep);
 }
 
-Button* button(const char* text, int col, Callback cb) {
-  return new Button(text, col, 10, kButtonFocused, kButton, kButtonHot, kButtonHot,
-                    std::move(cb), nullptr);
-}
+Button* button(const char* text, int col, Callback cb) { return kit_button(text, col, 10, std::move(cb), kZep); }
 
 }  // namespace
 
 Window* zep_params_dialog_new() {
   ZepSettings& s = zep_settings();
-  auto* w = new Window(nullptr, title_init(" Установка параметров "_cpv, kTitle, kTitle), 15, 7,
-                       65, 17, kDialog, ' ', FRAME_DOUBLE, kFrame, false,
-                       "Установка параметров"_cp);
+  Window* w = kit_dialog(nullptr, " Установка параметров "_cpv, 15, 7, 65, 17, "Установка параметров"_cp, kZep);
   window_add(*w, label(" ~Тип НМЛ "_cp, 4, 2), label(" ~Попыток записи "_cp, 22, 2),
              label(" ~Попыток чтения "_cp, 22, 4), label(" ~Попыток операции "_cp, 22, 6),
-             new RadioGroup(4, 3, kChoiceHi, kChoice, kChoiceHot, kChoiceHot, kDriveTypes, 4,
-                            &s.drive_type),
+             kit_radio(4, 3, kDriveTypes, 4, &s.drive_type, kZep),
              retries_line(s.write_retries_text, sizeof s.write_retries_text, 2),
              retries_line(s.read_retries_text, sizeof s.read_retries_text, 4),
              retries_line(s.op_retries_text, sizeof s.op_retries_text, 6),
-             new CheckGroup(18, 8, kChoiceHi, kChoice, kChoiceHot, kChoiceHot, kGapBox, 1,
-                            &s.gap_box),
+             kit_check(18, 8, kGapBox, 1, &s.gap_box, kZep),
              button(" ~Сохранить "_cp, 4, zep_save_cb),
              button(" ~По умолчанию "_cp, 20, zep_defaults_cb),
              button(" ~Выход   "_cp, 39, stop_owner_cb));

@@ -8,6 +8,7 @@
 #include "platform/console/cp866.h"
 #include "platform/dos/heap.h"
 #include "toolkit/boxes.h"
+#include "toolkit/dialog_kit.h"
 #include "toolkit/event.h"
 #include "toolkit/help_file.h"
 #include "toolkit/screen.h"
@@ -21,11 +22,9 @@ namespace {
 std::uint64_t g_handover_bytes = 0;
 
 // Colours of the menus (and of the bars' texts).
-constexpr int kMenuHi = 32, kMenu = 112, kMenuHiHot = 36, kMenuHot = 116;
-constexpr int kBar = 116;
-// Message boxes: white on red, buttons black on green.
-constexpr int kBox = 0x4F;
-constexpr int kButtonFocused = 0x2F, kButton = 0x20, kButtonHot = 0x2E;
+constexpr int kMenuHi = kPalette.menu_hi, kMenu = kPalette.menu, kMenuHiHot = kPalette.menu_hi_hot,
+              kMenuHot = kPalette.menu_hot;
+constexpr int kBar = kPalette.menu_hot;
 
 const char* topic_shell() { return " О программе zep "_cp; }
 
@@ -50,8 +49,7 @@ void zep_draw_bars() {
 }  // namespace
 
 void error_box(const char* /*operation*/, const char* text) {
-  msgbox_show(msgbox_new(title_init(text, kBox, kBox), FRAME_DOUBLE, kBox, kBox, kButtonFocused,
-                         kButton, kButtonHot, kButtonHot, "Окно сообщения"_cp));
+  kit_message(text);
 }
 
 const char* zep_launch_message(dos::ExecResult::Status status) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,13 +91,14 @@ int main(int argc, char** argv) {
     labeled_tape_init(tape, buffer, drive);
     if (tape_initialize(tape) != 1) return 1;
     mt_command(drive, MT_CMD_REWIND, 0);
-    const char* names[] = {name};
-    const std::uint64_t sizes[] = {fs::file_size(in + "/" + name)};
-    const std::uint16_t marks[] = {0};
-    static const char* const kWords[] = {"TXT"};
+    TextExtensions words;
+    std::strcpy(words.text, "TXT");
+    words.split();
+    std::vector<PcFileToCopy> files{pc_file_to_copy(in, name, fs::file_size(in + "/" + name))};
+    files11_prepare(files.back(), words);
     bool ok = false;
     Row r{name, 0, 0, 0};
-    r.tape_to = seconds_of([&] { return tape_copy_to(tape, in, names, sizes, 1, marks, 1, kWords, 1, nullptr) == 1; }, ok);
+    r.tape_to = seconds_of([&] { return tape_copy_to(tape, files, 1, nullptr) == 1; }, ok);
     if (!ok) return 2;
     mt_command(drive, MT_CMD_REWIND, 0);
     r.tape_from = seconds_of([&] { return tape_copy_from(tape, name, 1, out, nullptr) == 1; }, ok);

@@ -56,6 +56,7 @@ MachineConfig MachineConfig::from_environment() {
   if (const char* v = std::getenv(settings::kFaults)) c.fault_script = v;
   if (const char* v = std::getenv(settings::kTrace)) c.trace_path = v;
   c.pace_to_wall_clock = flag(settings::kPace);
+  c.record_gaps = flag(settings::kTapeGaps);
   return c;
 }
 
@@ -65,6 +66,7 @@ Machine::Machine(const MachineConfig& config)
       pic_(bus_),
       dma_(bus_, memory_),
       drive_(config.tape_path, config.drive_online) {
+  drive_.image().set_record_gaps(config.record_gaps);
   if (!config.trace_path.empty() && !trace_.open_file(config.trace_path))
     setup_error_ = "cannot open the trace file " + config.trace_path;
   auto note = [this](const std::string& text) { trace_.note(now_us(), text); };
@@ -204,6 +206,16 @@ unsigned Machine::skip_quiet_ms(unsigned limit) {
 }
 
 // ---- the free functions ---------------------------------------------------------------------
+
+std::string tape_image_problem() {
+  if (!g_current || g_current->drive().image().attached()) return {};
+  return g_current->drive().image().error();
+}
+
+std::string take_tape_host_error() {
+  if (!g_current || !g_current->drive().image().attached()) return {};
+  return g_current->drive().image().take_error();
+}
 
 std::uint8_t inb(std::uint16_t port) { return g_current ? g_current->in(port) : 0xFF; }
 void outb(std::uint16_t port, std::uint8_t value) {

@@ -10,6 +10,7 @@ inline constexpr const char* kOffline = "ZEP_OFFLINE";             // 1: the dri
 inline constexpr const char* kFaults = "ZEP_FAULTS";               // fault rules, or @FILE
 inline constexpr const char* kTrace = "ZEP_TRACE";                 // trace file, appended to
 inline constexpr const char* kPace = "ZEP_PACE";                   // 1: rewinds and delays take real time
+inline constexpr const char* kTapeGaps = "ZEP_TAPE_GAPS";          // 1: extended gaps written as erase-gap words
 
 // A 2400-foot reel at 800 bytes per inch.
 inline constexpr unsigned long long kDefaultCapacity = 2400ull * 12 * 800;

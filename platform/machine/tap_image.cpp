@@ -73,11 +73,14 @@ TapImage::~TapImage() { close(); }
 
 void TapImage::close() {
   ahead_length_ = 0;
+  if (fd_ >= 0 && created_ && file_size_ == 0) ::unlink(path_.c_str());  // made here, never written
   if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  created_ = false;
   fd_ = -1;
   attached_ = false;
   objects_.clear();
   index_ = 0;
+  behind_gap_ = false;
   data_end_ = file_size_ = 0;
 }
 
@@ -86,52 +89,79 @@ TapeStatus TapImage::open(const std::string& path) {
   path_ = path;
   error_.clear();
   read_only_ = false;
-  // a file without write permission is a write-protected tape, for root too
-  struct stat mode {};
-  const bool no_write_bits = ::stat(path.c_str(), &mode) == 0 && !(mode.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
-  int fd = no_write_bits ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (no_write_bits) errno = EACCES;
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    read_only_ = fd >= 0;
-  }
-  if (fd < 0) {
-    if (errno == ENOENT) {  // a blank tape until written
-      attached_ = true;
-      return TapeStatus::ok;
+  // The lock is the open file's: a missing image is created here, locked, and removed again at
+  // close when nothing was written, so that two programs never both create it. Whoever locks a
+  // file checks that it is still the one the name gives (its creator may just have removed it).
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat named {};
+    const bool exists = ::stat(path.c_str(), &named) == 0;
+    if (exists && !S_ISREG(named.st_mode)) {  // a FIFO, device or directory is never opened
+      error_ = path + ": not a tape image file";
+      return TapeStatus::unattached;
     }
-    error_ = path + ": " + std::strerror(errno);
-    return TapeStatus::unattached;
+    // a file without write permission is a write-protected tape, for root too
+    const bool no_write_bits = exists && !(named.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+    int fd = no_write_bits ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (no_write_bits) errno = EACCES;
+    bool read_only = false;
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      read_only = fd >= 0;
+    }
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+      if (fd < 0 && errno == EEXIST) continue;  // made by another program meanwhile
+      if (fd < 0) {  // a blank tape that cannot be written here: a write says why
+        attached_ = true;
+        return TapeStatus::ok;
+      }
+      created = true;
+    }
+    if (fd < 0) {
+      error_ = path + ": " + std::strerror(errno);
+      return TapeStatus::unattached;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error_ = path + ": not a tape image file";
+      ::close(fd);
+      return TapeStatus::unattached;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      error_ = path + ": " + std::string(kInUse);
+      ::close(fd);
+      return TapeStatus::unattached;
+    }
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    read_only_ = read_only;
+    created_ = created;
+    attached_ = true;
+    return scan();
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error_ = path + ": not a tape image file";
-    ::close(fd);
-    return TapeStatus::unattached;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error_ = path + ": in use by another program";
-    ::close(fd);
-    return TapeStatus::unattached;
-  }
-  fd_ = fd;
-  attached_ = true;
-  return scan();
+  error_ = path + ": " + std::string(kInUse);
+  return TapeStatus::unattached;
 }
 
 bool TapImage::ensure_writable() {
   if (fd_ >= 0) return true;
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // the image could not be created at open: say why now
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     error_ = path_ + ": " + std::strerror(errno);
     return false;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error_ = path_ + ": in use by another program";
+    error_ = path_ + ": " + std::string(kInUse);
     ::close(fd);
     return false;
   }
   fd_ = fd;
+  created_ = true;
   return scan() == TapeStatus::ok;
 }
 
@@ -143,8 +173,10 @@ TapeStatus TapImage::scan() {
   file_size_ = std::uint64_t(st.st_size);
   Window window(fd_, file_size_);
   auto add = [this](ObjectKind kind, std::uint64_t at, std::uint64_t size, std::uint32_t length = 0) {
+    // a half gap stays an object of its own: a write behind it must find it
     if (!objects_.empty() && (kind == ObjectKind::gap || kind == ObjectKind::damaged) &&
-        objects_.back().kind == kind) {
+        objects_.back().kind == kind &&
+        (kind == ObjectKind::damaged || (size % 4 == 0 && objects_.back().size % 4 == 0))) {
       objects_.back().size += size;  // one stretch of erased or damaged tape
       return;
     }
@@ -304,12 +336,15 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
   const TapeObject& object = objects_[i];
   motion.kind = object.kind;
   motion.length = object.length;
+  if (i > index_ || !behind_gap_) motion.gap_bytes += object.unrecorded_gap;
   switch (object.kind) {
     case ObjectKind::record:
     case ObjectKind::bad_record:
       if (data) {
         data->resize(object.length);
+        errno = 0;
         if (object.length && !read_bytes(data->data(), object.length, object.offset + 4)) {
+          error_ = path_ + ": " + (errno ? std::strerror(errno) : "the file was cut short");
           data->clear();
           motion.status = TapeStatus::io_error;
           return motion;
@@ -326,6 +361,7 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
       break;
   }
   index_ = i + 1;
+  behind_gap_ = false;
   motion.moved = true;
   return motion;
 }
@@ -337,11 +373,13 @@ TapeMotion TapImage::space_reverse() {
     return motion;
   }
   std::size_t i = index_;
+  if (i < objects_.size() && !behind_gap_) motion.gap_bytes += objects_[i].unrecorded_gap;
   while (i > 0 && objects_[i - 1].kind == ObjectKind::gap) motion.gap_bytes += objects_[--i].size;
   if (i == 0) {
     motion.status = TapeStatus::bot;
     motion.moved = i != index_;
     index_ = 0;
+    behind_gap_ = false;
     return motion;
   }
   const TapeObject& object = objects_[i - 1];
@@ -351,6 +389,7 @@ TapeMotion TapImage::space_reverse() {
                   : object.kind == ObjectKind::tape_mark ? TapeStatus::tape_mark
                                                          : TapeStatus::record_error;
   index_ = i - 1;
+  behind_gap_ = true;  // the gap in front of the object reached is not passed
   motion.moved = true;
   return motion;
 }
@@ -367,6 +406,8 @@ std::vector<std::uint8_t> gap_of(std::uint64_t gap_bytes) {
 
 TapeStatus TapImage::write_record(std::span<const std::uint8_t> data, std::uint64_t gap_bytes) {
   if (data.size() > MTR_MAXLEN) return TapeStatus::invalid_record_length;
+  const std::uint64_t unrecorded = record_gaps_ ? 0 : gap_bytes;
+  gap_bytes -= unrecorded;
   const auto length = std::uint32_t(data.size());
   const std::uint64_t padded = length + (length & 1);
   const std::vector<std::uint8_t> gap = gap_of(gap_bytes);
@@ -376,102 +417,123 @@ TapeStatus TapImage::write_record(std::span<const std::uint8_t> data, std::uint6
   put_u32(trailer + (length & 1), length);
   std::vector<TapeObject> added;
   if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
-  added.push_back({gap_bytes, 8 + padded, length, ObjectKind::record});
+  added.push_back({gap_bytes, 8 + padded, length, ObjectKind::record, unrecorded});
   return write_object({{gap.data(), gap.size()}, {header, 4}, {data.data(), length}, {trailer, 4 + (length & 1)}},
                       std::move(added));
 }
 
 TapeStatus TapImage::write_mark(std::uint64_t gap_bytes) {
+  const std::uint64_t unrecorded = record_gaps_ ? 0 : gap_bytes;
+  gap_bytes -= unrecorded;
   const std::vector<std::uint8_t> gap = gap_of(gap_bytes);
   const std::uint8_t mark[4] = {};
   std::vector<TapeObject> added;
   if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
-  added.push_back({gap_bytes, 4, 0, ObjectKind::tape_mark});
+  added.push_back({gap_bytes, 4, 0, ObjectKind::tape_mark, unrecorded});
   return write_object({{gap.data(), gap.size()}, {mark, 4}}, std::move(added));
 }
 
-// Writes `pieces`, one after the other, at the position in one call. Objects that start inside the stretch written are erased; the
-// tail of one that runs on past it is kept as a bad record (or erase gap) so that everything
-// wholly beyond stays where it was. A tail too short for a header takes the next object along.
+namespace {
+
+// A damaged stretch, or a half gap, whose reading depends on the bytes behind it: data written
+// there would be read as part of it.
+bool unsettled(const TapeObject& object) {
+  return object.kind == ObjectKind::damaged || (object.kind == ObjectKind::gap && object.size % 4 != 0);
+}
+
+}  // namespace
+
+bool TapImage::settle_damage(std::size_t from, std::size_t to) {
+  // The stretch becomes bad records of at most kPiece bytes each, holding its bytes in order.
+  // Each moves forward by the headers in front of it, so they are moved from the last to the
+  // first, every piece read before anything is written over it.
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  const std::uint64_t begin = objects_[from].offset;
+  const std::uint64_t stretch = objects_[to - 1].offset + objects_[to - 1].size - begin;
+  const std::uint64_t pieces = (stretch + kPiece - 1) / kPiece;
+  std::vector<TapeObject> settled;
+  settled.reserve(pieces);
+  std::uint64_t at = begin;
+  for (std::uint64_t i = 0; i < pieces; ++i) {
+    const auto length = std::uint32_t(std::min(kPiece, stretch - i * kPiece));
+    const std::uint64_t size = 8 + length + (length & 1);
+    settled.push_back({at, size, length, ObjectKind::bad_record});
+    at += size;
+  }
+  std::vector<std::uint8_t> buffer;
+  for (std::uint64_t i = pieces; i-- > 0;) {
+    const TapeObject& piece = settled[i];
+    buffer.assign(piece.size, 0);
+    if (!pread_all(buffer.data() + 4, piece.length, begin + i * kPiece)) return false;
+    put_u32(buffer.data(), MTR_ERF | piece.length);
+    put_u32(buffer.data() + piece.size - 4, MTR_ERF | piece.length);
+    if (!pwrite_all(buffer.data(), buffer.size(), piece.offset)) return false;
+  }
+  objects_.erase(objects_.begin() + std::ptrdiff_t(from), objects_.begin() + std::ptrdiff_t(to));
+  objects_.insert(objects_.begin() + std::ptrdiff_t(from), settled.begin(), settled.end());
+  index_ = from + settled.size();
+  data_end_ = at;
+  if (file_size_ < at) file_size_ = at;
+  return true;
+}
+
+// Writes `pieces`, one after the other, at the position in one call. An object overwritten by
+// one of exactly the same length (a record over a record, a mark over a mark) is updated in
+// place and everything behind it kept; any other write ends the recorded data behind what it
+// wrote. A damaged stretch in front of the position is first made into bad records that hold its
+// bytes, so that what is written behind it reads back.
 TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added) {
   if (!attached_) return TapeStatus::unattached;
   if (read_only_) return TapeStatus::write_protected;
   if (!ensure_writable()) return TapeStatus::io_error;
   ahead_length_ = 0;
-  const std::uint64_t start = offset();
-  std::uint64_t end = start;
-  for (const Piece& piece : pieces) end += piece.size;
-  const std::size_t first = index_;
-  std::size_t last = first;
-  while (last < objects_.size() && objects_[last].offset < end) ++last;
-
-  bool truncate = last == objects_.size();
-  std::vector<TapeObject> tail;
-  std::vector<std::uint8_t> tail_bytes;
-  if (last > first && objects_[last - 1].offset + objects_[last - 1].size > end) {
-    truncate = false;
-    std::uint64_t tail_end = objects_[last - 1].offset + objects_[last - 1].size;
-    ObjectKind kind = objects_[last - 1].kind;
-    while (tail_end > end) {
-      const std::uint64_t r = tail_end - end;
-      if (r % 4 == 0 && (kind == ObjectKind::gap || r < 8)) {
-        tail_bytes.assign(r, 0);
-        for (std::uint64_t g = 0; g < r; g += 4) put_u32(tail_bytes.data() + g, MTR_GAP);
-        tail.push_back({end, r, 0, ObjectKind::gap});
-        break;
-      }
-      if (r >= 8) {
-        tail.push_back({end, r, std::uint32_t(r - 8), ObjectKind::bad_record});
-        break;
-      }
-      if (last == objects_.size()) {
-        truncate = true;
-        break;
-      }
-      tail_end += objects_[last].size;
-      kind = objects_[last].kind;
-      ++last;
-    }
-  }
-
-  bool ok = pwrite_all(pieces, start);
-  if (ok && truncate && end < file_size_) ok = ::ftruncate(fd_, off_t(end)) == 0;
-  if (ok && !tail.empty()) {
-    const TapeObject& t = tail.front();
-    if (t.kind == ObjectKind::gap) {
-      ok = pwrite_all(tail_bytes.data(), tail_bytes.size(), t.offset);
-    } else {
-      std::uint8_t header[4];
-      put_u32(header, MTR_ERF | t.length);
-      ok = pwrite_all(header, 4, t.offset) && pwrite_all(header, 4, t.offset + t.size - 4);
-    }
-  }
-  if (!ok) {
+  const auto failed = [this] {
     error_ = path_ + ": " + std::strerror(errno);
     const std::size_t keep = index_;
     scan();
     index_ = std::min(keep, objects_.size());
     return TapeStatus::io_error;
+  };
+
+  std::uint64_t written = 0;
+  for (const Piece& piece : pieces) written += piece.size;
+  const std::size_t first = index_;
+  // an unrecorded gap between the position and the object before stays in front of the new one
+  if (behind_gap_ && first < objects_.size()) added.back().unrecorded_gap += objects_[first].unrecorded_gap;
+  behind_gap_ = false;
+  if (added.size() == 1 && first < objects_.size()) {
+    const TapeObject& old = objects_[first];
+    const TapeObject& now = added.front();
+    const bool same = now.kind == ObjectKind::tape_mark
+                          ? old.kind == ObjectKind::tape_mark
+                          : (old.kind == ObjectKind::record || old.kind == ObjectKind::bad_record) &&
+                                old.length == now.length && old.size == now.size;
+    if (same) {
+      if (!pwrite_all(pieces, old.offset)) return failed();
+      objects_[first] = {old.offset, now.size, now.length, now.kind, now.unrecorded_gap};
+      ++index_;
+      return TapeStatus::ok;
+    }
   }
 
-  for (auto& object : added) object.offset += start;
-  // The objects written and the tail replace those erased, moving what lies beyond at most once
-  // (not at all when a record is rewritten in place).
-  added.insert(added.end(), tail.begin(), tail.end());
-  const std::size_t erased = last - first;
-  const std::size_t kept = std::min(erased, added.size());
-  std::copy(added.begin(), added.begin() + std::ptrdiff_t(kept), objects_.begin() + std::ptrdiff_t(first));
-  if (added.size() < erased)
-    objects_.erase(objects_.begin() + std::ptrdiff_t(first + kept), objects_.begin() + std::ptrdiff_t(last));
-  else
-    objects_.insert(objects_.begin() + std::ptrdiff_t(last), added.begin() + std::ptrdiff_t(kept), added.end());
-  index_ = first + added.size() - tail.size();
-  if (truncate) {
-    data_end_ = end;
-    file_size_ = end;
-  } else if (end > file_size_) {
-    file_size_ = end;
+  std::size_t damaged = first;
+  while (damaged > 0 && unsettled(objects_[damaged - 1])) --damaged;
+  if (damaged < first) {
+    objects_.resize(first);  // what lies behind the position is ended by this write anyway
+    if (!settle_damage(damaged, first)) return failed();
   }
+  const std::uint64_t start = offset();
+  const std::uint64_t end = start + written;
+  if (!pwrite_all(pieces, start)) return failed();
+  if (end < file_size_ && ::ftruncate(fd_, off_t(end)) != 0) return failed();
+
+  objects_.resize(index_);
+  for (auto& object : added) {
+    object.offset += start;
+    objects_.push_back(object);
+  }
+  index_ = objects_.size();
+  data_end_ = file_size_ = end;
   return TapeStatus::ok;
 }
 

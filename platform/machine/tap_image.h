@@ -1,7 +1,11 @@
 // A reel of tape kept in a SIMH .tap file, positional: every object occupies the stretch of the
-// file it is stored in, a write erases exactly the stretch it passes over, an object wholly
-// beyond survives, and an object partly overwritten keeps its tail as a bad record. The file stays
-// a valid image after every operation and is written through at once.
+// file it is stored in. Writing ends the recorded data behind the object written, except that an
+// object overwritten by one of exactly the same length (a record of the same length, a tape mark
+// over a tape mark) is updated in place and what follows is kept: some tapes rewrite their
+// directory at the load point. A damaged stretch in front of a write is first made into bad
+// records holding its bytes, so everything written behind it reads back. Extended gaps are
+// written as erase-gap words only when asked for (most other readers refuse them). The file
+// stays a valid image after every operation and is written through at once.
 //
 // File format: each record is a 32-bit little-endian length, the data padded to even, and the
 // length again (the unpadded variant is read too); 0 is a tape mark, 0xFFFFFFFE an erase gap,
@@ -18,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -43,6 +48,9 @@ enum class TapeStatus {
 };
 std::string_view to_string(TapeStatus status);
 
+// The error text of an image another program holds.
+inline constexpr std::string_view kInUse = "in use by another program";
+
 enum class ObjectKind : std::uint8_t { record, bad_record, tape_mark, gap, damaged };
 
 struct TapeObject {
@@ -50,6 +58,9 @@ struct TapeObject {
   std::uint64_t size = 0;    // the bytes it occupies there
   std::uint32_t length = 0;  // data bytes of a record
   ObjectKind kind = ObjectKind::record;
+  // Erase gap in front that the file does not hold (written while gaps are not recorded): it
+  // takes time to pass until the image is opened again.
+  std::uint64_t unrecorded_gap = 0;
 };
 
 // What one motion passed over.
@@ -69,21 +80,29 @@ class TapImage {
   TapImage& operator=(const TapImage&) = delete;
 
   // Opens `path` for reading and writing, or for reading only when it may not be written (the
-  // tape is then write-protected). A missing file is a blank tape, created when first written.
-  // A file locked by another program gives `unattached`.
+  // tape is then write-protected). A missing file is a blank tape: it is created and locked at
+  // once, and removed at close when nothing was written. A file locked by another program, and
+  // anything but a regular file (never waited on), give `unattached` with the reason in error().
   TapeStatus open(const std::string& path);
   void close();
   bool attached() const { return attached_; }
   bool read_only() const { return read_only_; }
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
+  // The error of the last failed operation, cleared.
+  std::string take_error() { return std::exchange(error_, {}); }
+  // Whether the gaps asked for by writes are recorded as erase-gap words (off: timing only).
+  void set_record_gaps(bool on) { record_gaps_ = on; }
 
   // Position: the index of the next object, and its offset in the file.
   std::size_t index() const { return index_; }
   std::uint64_t offset() const;
   std::uint64_t data_end() const { return data_end_; }
   const std::vector<TapeObject>& objects() const { return objects_; }
-  void rewind() { index_ = 0; }
+  void rewind() {
+    index_ = 0;
+    behind_gap_ = false;
+  }
   // Records and tape marks in front of the position (erase gaps not counted).
   std::size_t records_before() const;
 
@@ -101,7 +120,8 @@ class TapImage {
   //   bot                             nothing before: at the start (gaps passed)
   TapeMotion space_reverse();
 
-  // Write at the position, after `gap_bytes` of erase gap (a multiple of 4).
+  // Write at the position, after `gap_bytes` of erase gap (a multiple of 4; recorded only with
+  // set_record_gaps).
   //   ok                position behind the object written
   //   write_protected   position not updated
   //   io_error          position not updated; the file is as before or truncated at the position
@@ -116,6 +136,7 @@ class TapImage {
   };
   TapeStatus write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added);
   bool ensure_writable();
+  bool settle_damage(std::size_t from, std::size_t to);
   bool pwrite_all(const void* bytes, std::size_t size, std::uint64_t at);
   bool pwrite_all(std::initializer_list<Piece> pieces, std::uint64_t at);
   bool pread_all(void* bytes, std::size_t size, std::uint64_t at) const;
@@ -126,10 +147,13 @@ class TapImage {
   int fd_ = -1;
   bool attached_ = false;
   bool read_only_ = false;
+  bool created_ = false;      // the file was made by this open
+  bool record_gaps_ = false;
   std::vector<TapeObject> objects_;
   std::uint64_t data_end_ = 0;   // end of the last object (an end-of-medium marker starts there)
   std::uint64_t file_size_ = 0;
   std::size_t index_ = 0;
+  bool behind_gap_ = false;  // spaced back: the object's unrecorded gap lies in front of the position
   // Bytes read ahead of the position, so that reading on costs few large reads; forgotten
   // whenever the file changes.
   std::vector<std::uint8_t> ahead_;

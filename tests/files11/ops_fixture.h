@@ -105,17 +105,15 @@ class OpsTest : public ::testing::Test {
     write_bytes(in_dir + "/" + name, Bytes(bytes.begin(), bytes.end()));
   }
   int copy_to(const std::vector<std::string>& names, int no_confirm = 1, ProgressBar* bar = nullptr) {
-    std::vector<const char*> p;
-    std::vector<std::uint64_t> sizes;
-    std::vector<std::uint16_t> marks;
+    TextExtensions words;
+    words.reset();
+    words.split();
+    std::vector<PcFileToCopy> files;
     for (const std::string& n : names) {
-      p.push_back(n.c_str());
-      sizes.push_back(read_bytes(in_dir + "/" + n).size());
-      marks.push_back(0);
+      files.push_back(pc_file_to_copy(in_dir, n, read_bytes(in_dir + "/" + n).size()));
+      files11_prepare(files.back(), words);
     }
-    static const char* const kWords[] = {"TXT", "DOC", "C", "H", "CPP", "FOR", "PAS"};
-    return tape_copy_to(tape, in_dir, p.data(), sizes.data(), static_cast<int>(p.size()), marks.data(),
-                        no_confirm, kWords, 7, bar);
+    return tape_copy_to(tape, files, no_confirm, bar);
   }
   std::string out_file(const std::string& name) { return str(read_bytes(out_dir + "/" + name)); }
 

@@ -283,7 +283,7 @@ TEST_F(Controller, RefusedCommandsSetTheProgrammingError) {
     EXPECT_EQ(r.rs & c.status_mask, c.status);
     EXPECT_EQ(g_interrupts, 1);
     EXPECT_EQ(position().index, 0u);
-    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_TRUE(read_file(path_).empty());
     EXPECT_EQ(command(kReset).rosh, 0);
   }
 }
@@ -488,6 +488,7 @@ TEST_F(Controller, RewritingFromTheLoadPointKeepsWhatFollows) {
 TEST_F(Controller, WriteFaultsReportAndStillWrite) {
   pc::MachineConfig config;
   config.fault_script = "write times=2 crc; mark parity";
+  config.record_gaps = true;
   boot(nullptr, config);
   EXPECT_EQ(write(counting(4)).rosh, 0x20);
   EXPECT_EQ(position().index, 1u);

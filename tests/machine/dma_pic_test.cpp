@@ -160,8 +160,9 @@ TEST(MachineConfig, ReadsEverySettingFromTheEnvironment) {
   ::setenv("ZEP_FAULTS", ("@" + dir.file("rules")).c_str(), 1);
   ::setenv("ZEP_TRACE", "t.txt", 1);
   ::setenv("ZEP_PACE", "1", 1);
+  ::setenv("ZEP_TAPE_GAPS", "1", 1);
   const pc::MachineConfig c = pc::MachineConfig::from_environment();
-  for (const char* name : {"ZEP_TAPE", "ZEP_TAPE_CAPACITY", "ZEP_NO_CONTROLLER", "ZEP_OFFLINE", "ZEP_FAULTS", "ZEP_TRACE", "ZEP_PACE"})
+  for (const char* name : {"ZEP_TAPE", "ZEP_TAPE_CAPACITY", "ZEP_NO_CONTROLLER", "ZEP_OFFLINE", "ZEP_FAULTS", "ZEP_TRACE", "ZEP_PACE", "ZEP_TAPE_GAPS"})
     ::unsetenv(name);
   EXPECT_EQ(c.tape_path, "/x/reel.tap");
   EXPECT_EQ(c.capacity_bytes, 64u << 20);
@@ -169,6 +170,7 @@ TEST(MachineConfig, ReadsEverySettingFromTheEnvironment) {
   EXPECT_TRUE(c.drive_online);
   EXPECT_EQ(c.trace_path, "t.txt");
   EXPECT_TRUE(c.pace_to_wall_clock);
+  EXPECT_TRUE(c.record_gaps);
   const pc::MachineConfig defaults = pc::MachineConfig::from_environment();
   EXPECT_EQ(defaults.tape_path, "tape.tap");
   EXPECT_TRUE(defaults.controller_present);

@@ -1,5 +1,10 @@
 #include "platform/machine/tap_image.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
 #include "machine_fixture.h"
 
 namespace {
@@ -129,82 +134,192 @@ TEST(TapImage, ReadsWhatWasWrittenSinceTheLastRead) {
   EXPECT_EQ(data, filled(7, 0x66));
 }
 
-TEST(TapImage, WritesAStandardImage) {
+// An extended gap is written as erase-gap words only when asked for; otherwise it costs time
+// to pass while the image stays open and leaves nothing in the file.
+TEST(TapImage, WritesAStandardImageWithGapWordsOnlyWhenAsked) {
   ScratchDir dir;
-  const std::string path = dir.file("new.tap");
-  TapImage image;
-  ASSERT_EQ(image.open(path), TapeStatus::ok);  // missing: a blank tape
-  EXPECT_FALSE(std::filesystem::exists(path));
-  ASSERT_EQ(image.write_record(counting(3)), TapeStatus::ok);
-  ASSERT_EQ(image.write_mark(), TapeStatus::ok);
-  ASSERT_EQ(image.write_record(counting(2), 8), TapeStatus::ok);
-  Bytes expected;
-  record(expected, counting(3));
-  mark(expected);
-  put32(expected, pc::MTR_GAP);
-  put32(expected, pc::MTR_GAP);
-  record(expected, counting(2));
-  EXPECT_EQ(read_file(path), expected);
-  EXPECT_EQ(image.index(), 4u);  // record, mark, gap, record
+  for (const bool gaps : {false, true}) {
+    SCOPED_TRACE(gaps ? "gap words" : "no gap words");
+    const std::string path = dir.file(gaps ? "gaps.tap" : "plain.tap");
+    TapImage image;
+    image.set_record_gaps(gaps);
+    ASSERT_EQ(image.open(path), TapeStatus::ok);  // missing: a blank tape
+    ASSERT_EQ(image.write_record(counting(3)), TapeStatus::ok);
+    ASSERT_EQ(image.write_mark(), TapeStatus::ok);
+    ASSERT_EQ(image.write_record(counting(2), 8), TapeStatus::ok);
+    Bytes expected;
+    record(expected, counting(3));
+    mark(expected);
+    if (gaps) {
+      put32(expected, pc::MTR_GAP);
+      put32(expected, pc::MTR_GAP);
+    }
+    record(expected, counting(2));
+    EXPECT_EQ(read_file(path), expected);
+    image.rewind();
+    image.space_forward();
+    image.space_forward();
+    const auto motion = image.read_forward(nullptr);
+    EXPECT_EQ(motion.status, TapeStatus::ok);
+    EXPECT_EQ(motion.gap_bytes, 8u);
+  }
 }
 
-// Rewriting at a position erases exactly the stretch written: what lies wholly beyond survives,
-// the tail of an object partly overwritten reads as bad tape.
-TEST(TapImage, WriteErasesWhatItPassesOver) {
+// Writing ends the recorded data behind the object written; only an object of exactly the same
+// length is rewritten in place, keeping what follows.
+TEST(TapImage, WriteEndsTheTapeUnlessItReplacesAnObjectOfTheSameLength) {
   ScratchDir dir;
+  struct Object {
+    bool is_mark;
+    Bytes data;
+  };
+  const Object r20{false, counting(20)}, r6{false, counting(6, 0x80)}, tm{true, {}};
+  const std::vector<Object> tape = {r20, tm, r6, tm};
   struct Case {
     const char* name;
-    std::size_t new_length;
-    std::vector<Step> after_write;  // read from behind the new record
+    std::size_t at;          // objects spaced over before the write
+    std::optional<std::size_t> length;  // the record written, or a tape mark
+    std::vector<Object> after;
   };
-  // tape: [record 20][mark][record 6]
+  const Object n8{false, filled(8, 0x55)}, n20{false, filled(20, 0x55)}, n24{false, filled(24, 0x55)},
+      n6{false, filled(6, 0x55)}, n2{false, filled(2, 0x55)}, n5{false, filled(5, 0x55)};
   const std::vector<Case> cases = {
-      {"same length: in place", 20, {{TapeStatus::tape_mark, 0}, {TapeStatus::ok, 6}, {TapeStatus::eom, 0}}},
-      {"shorter: a bad tail", 8, {{TapeStatus::record_error, 4}, {TapeStatus::tape_mark, 0}, {TapeStatus::ok, 6}, {TapeStatus::eom, 0}}},
-      {"four shorter: erased tail", 16, {{TapeStatus::tape_mark, 0}, {TapeStatus::ok, 6}, {TapeStatus::eom, 0}}},
-      {"over the mark", 24, {{TapeStatus::ok, 6}, {TapeStatus::eom, 0}}},
-      {"into the next record", 28, {{TapeStatus::record_error, 2}, {TapeStatus::eom, 0}}},
-      {"two shorter: a tail too short for a header takes the next objects along", 18, {{TapeStatus::record_error, 12}, {TapeStatus::eom, 0}}},
-      {"past everything", 60, {{TapeStatus::eom, 0}}},
+      {"same length at the load point", 0, 20, {n20, tm, r6, tm}},
+      {"shorter at the load point", 0, 8, {n8}},
+      {"longer at the load point", 0, 24, {n24}},
+      {"mark over a record", 0, std::nullopt, {tm}},
+      {"record over a mark", 1, 5, {r20, n5}},
+      {"mark over a mark", 1, std::nullopt, {r20, tm, r6, tm}},
+      {"same length in the middle", 2, 6, {r20, tm, n6, tm}},
+      {"shorter in the middle", 2, 2, {r20, tm, n2}},
+      {"behind the last object", 4, 2, {r20, tm, r6, tm, n2}},
+  };
+  const auto bytes_of = [](const std::vector<Object>& objects) {
+    Bytes file;
+    for (const Object& o : objects) o.is_mark ? mark(file) : record(file, o.data);
+    return file;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes file;
-    record(file, counting(20));
-    mark(file);
-    record(file, counting(6, 0x80));
     const std::string path = dir.file("w.tap");
+    write_file(path, bytes_of(tape));
+    {
+      TapImage image;
+      ASSERT_EQ(image.open(path), TapeStatus::ok);
+      for (std::size_t i = 0; i < c.at; ++i) image.space_forward();
+      const TapeStatus written = c.length ? image.write_record(filled(*c.length, 0x55)) : image.write_mark();
+      ASSERT_EQ(written, TapeStatus::ok);
+      EXPECT_EQ(image.index(), c.at + 1);
+      EXPECT_EQ(image.objects().size(), c.after.size());
+    }
+    EXPECT_EQ(read_file(path), bytes_of(c.after));
+  }
+}
+
+// A damaged end of the image is made into a bad record holding its bytes before anything is
+// written behind it, so the new objects read back and what lay in front is untouched.
+TEST(TapImage, WritingBehindADamagedEndKeepsItAsABadRecord) {
+  ScratchDir dir;
+  Bytes front;
+  record(front, counting(4));
+  mark(front);
+  struct Case {
+    const char* name;
+    Bytes tail;
+  };
+  Bytes cut_word = {0x11, 0x22};
+  Bytes cut_data;
+  put32(cut_data, 100);
+  cut_data.insert(cut_data.end(), 10, 0xAA);
+  Bytes mismatch;
+  put32(mismatch, 4);
+  put32(mismatch, 0x01020304);
+  put32(mismatch, 5);
+  Bytes half_gap;
+  put32(half_gap, pc::MTR_FHGAP);
+  Bytes long_cut;  // longer than one bad record holds
+  put32(long_cut, 0x00F00000);
+  for (std::size_t i = 0; i < (std::size_t{5} << 19) + 3; ++i) long_cut.push_back(std::uint8_t(i * 7));
+  const std::vector<Case> cases = {
+      {"cut length word", cut_word},
+      {"cut data", cut_data},
+      {"trailing length differs", mismatch},
+      {"half gap", half_gap},
+      {"long cut record", long_cut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file("d.tap");
+    Bytes file = front;
+    file.insert(file.end(), c.tail.begin(), c.tail.end());
     write_file(path, file);
     {
       TapImage image;
       ASSERT_EQ(image.open(path), TapeStatus::ok);
-      ASSERT_EQ(image.write_record(filled(c.new_length, 0x55)), TapeStatus::ok);
-      EXPECT_EQ(image.index(), 1u);
+      while (image.read_forward(nullptr).status != TapeStatus::eom) {
+      }
+      ASSERT_EQ(image.write_record(filled(3, 0x31)), TapeStatus::ok);
+      ASSERT_EQ(image.write_record(filled(6, 0x36)), TapeStatus::ok);
+      ASSERT_EQ(image.write_mark(), TapeStatus::ok);
     }
-    TapImage image;  // the file alone tells the same story
+    const Bytes after = read_file(path);
+    ASSERT_GE(after.size(), front.size());
+    EXPECT_TRUE(std::equal(front.begin(), front.end(), after.begin()));
+    TapImage image;
     ASSERT_EQ(image.open(path), TapeStatus::ok);
     Bytes data;
-    ASSERT_EQ(image.read_forward(&data).status, TapeStatus::ok);
-    EXPECT_EQ(data, filled(c.new_length, 0x55));
-    const auto steps = read_all(image);
-    ASSERT_EQ(steps.size(), c.after_write.size());
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-      EXPECT_EQ(steps[i].status, c.after_write[i].status) << i;
-      EXPECT_EQ(steps[i].length, c.after_write[i].length) << i;
-    }
+    EXPECT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+    EXPECT_EQ(image.read_forward(&data).status, TapeStatus::tape_mark);
+    Bytes kept;
+    pc::TapeMotion motion;
+    while ((motion = image.read_forward(&data)).status == TapeStatus::record_error)
+      kept.insert(kept.end(), data.begin(), data.end());
+    EXPECT_EQ(kept, c.tail);
+    EXPECT_EQ(motion.status, TapeStatus::ok);
+    EXPECT_EQ(data, filled(3, 0x31));
+    EXPECT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+    EXPECT_EQ(data, filled(6, 0x36));
+    EXPECT_EQ(image.read_forward(&data).status, TapeStatus::tape_mark);
+    EXPECT_EQ(image.read_forward(&data).status, TapeStatus::eom);
   }
 }
 
-TEST(TapImage, MarkOverMarkIsInPlace) {
+// A missing image is created and locked at once, so a second program cannot create it too; left
+// unwritten, it is removed again.
+TEST(TapImage, AMissingImageIsLockedFromTheStart) {
   ScratchDir dir;
-  Bytes file;
-  mark(file);
-  record(file, counting(4));
-  write_file(dir.file("m.tap"), file);
-  TapImage image;
-  ASSERT_EQ(image.open(dir.file("m.tap")), TapeStatus::ok);
-  ASSERT_EQ(image.write_mark(), TapeStatus::ok);
-  EXPECT_EQ(read_file(dir.file("m.tap")), file);
+  const std::string path = dir.file("new.tap");
+  {
+    TapImage first;
+    ASSERT_EQ(first.open(path), TapeStatus::ok);
+    TapImage second;
+    EXPECT_EQ(second.open(path), TapeStatus::unattached);
+    EXPECT_NE(second.error().find(std::string(pc::kInUse)), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  {
+    TapImage image;
+    ASSERT_EQ(image.open(path), TapeStatus::ok);
+    ASSERT_EQ(image.write_mark(), TapeStatus::ok);
+  }
+  EXPECT_EQ(read_file(path).size(), 4u);
+}
+
+// Anything but a regular file is refused at once, never waited on (a FIFO without a writer
+// would block an ordinary open).
+TEST(TapImage, AFifoOrDirectoryIsRefusedAtOnce) {
+  ScratchDir dir;
+  const std::string fifo = dir.file("fifo.tap");
+  const std::string locked_fifo = dir.file("ro-fifo.tap");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(locked_fifo.c_str(), 0444), 0);
+  std::filesystem::create_directory(dir.file("dir.tap"));
+  for (const std::string& path : {fifo, locked_fifo, dir.file("dir.tap")}) {
+    SCOPED_TRACE(path);
+    TapImage image;
+    EXPECT_EQ(image.open(path), TapeStatus::unattached);
+    EXPECT_NE(image.error().find("not a tape image file"), std::string::npos);
+  }
 }
 
 TEST(TapImage, ReadOnlyFileIsWriteProtectedAndALockedOneUnavailable) {

@@ -1,0 +1,86 @@
+// The PC side of copying files between a tape and a PC directory, as every format program does
+// it: the files chosen for a copy to tape, each prepared once; the PC file a copy from tape goes
+// to, with the question when it exists; the buffered writer of that file; the "copying NAME"
+// line; the per-file confirmation.
+//
+// Texts are CP866; paths and names are Linux paths and names (UTF-8), used whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lador/pc_file_list.h"
+#include "platform/console/cp866.h"
+#include "platform/dos/file.h"
+#include "toolkit/window.h"
+
+// One PC file of a copy to tape, prepared before the first byte is written.
+struct PcFileToCopy {
+  std::string path;    // to open
+  std::string name;    // the Linux name, whole
+  std::string shown;   // the name as CP866 text for the screen, made safe once
+  std::uint64_t size = 0;
+  // Filled by the format program: the file's name on tape and its record format.
+  std::string tape_id;
+  char record_format = 0;
+};
+
+// The file `name` of `dir`.
+PcFileToCopy pc_file_to_copy(std::string_view dir, std::string_view name, std::uint64_t size);
+// The selected files of the list (mark word 0), in list order.
+std::vector<PcFileToCopy> pc_list_selection(const PcFileList& list);
+
+// What a copy from tape does when the PC file is already there. The question is
+// `question_before` + the path (or the name) + `question_after` in a confirmation box: " ~Нет "
+// skips the file; " ~Да  " opens an input box titled `new_name_title` over the path (or the
+// name), in a field of at least `field_size` bytes: " ~Прервать " skips the file, accepting
+// copies to the text as edited (unchanged: the file is overwritten).
+struct ExistingFilePolicy {
+  std::string question_before;  // CP866
+  std::string question_after;
+  std::string new_name_title;
+  bool show_path = true;        // the whole path in the question and the field, else the name
+  int field_size = 256;
+};
+// The policy with the usual texts: " Файл: " path " уже существует, копировать ?", and
+// " Введите новое имя файла ".
+ExistingFilePolicy existing_file_policy();
+
+enum : int {
+  PC_TARGET_OPEN = 1,
+  PC_TARGET_SKIP = 2,
+  PC_TARGET_FAILED = -1,
+};
+
+// Opens the PC file at `path` for writing (created or truncated; a symbolic link is never
+// followed), asking first when it exists; `path` then holds the path opened. A failure to
+// create it is shown under `operation` (" Ошибка создания файла " and the path).
+int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const char* operation,
+                   dos::File& file);
+
+// Whether something (a file, a link, a directory) is at `path`.
+bool pc_path_exists(const std::string& path);
+
+// Output to a PC file through a large buffer.
+class PcWriter {
+ public:
+  static constexpr std::size_t kChunk = 256 * 1024;
+  explicit PcWriter(dos::File& f);
+  bool put(const std::uint8_t* p, std::size_t n);
+  bool flush();
+
+ private:
+  dos::File& f_;
+  std::vector<std::uint8_t> buf_;
+};
+
+// The line `lead` and the shown name right-aligned in `width` columns (a longer one whole) at
+// column 2 of the first row of `w`, in `attr`. The name is made safe to show here.
+void show_copying(Window* w, std::string_view name, int attr,
+                  std::string_view lead = " Копирование файла "_cpv, int width = 12);
+
+// `prompt` + the shown name in a confirmation box: 0 yes, 1 no.
+int confirm_file_copy(std::string_view shown_name, std::string_view prompt = " Копировать файл: "_cpv);
