@@ -113,9 +113,7 @@ TapeStatus TapImage::open(const std::string& path) {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // made by another program meanwhile
       if (fd < 0 && errno == ENOENT) {  // no blank tape in a directory that is not there
-        const auto slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        error_ = path + ": the directory " + dir + " does not exist";
+        error_ = path + ": " + std::strerror(errno);
         return TapeStatus::unattached;
       }
       if (fd < 0) {  // a blank tape that cannot be written here: a write says why

@@ -262,7 +262,7 @@ TEST_F(LorvanFaults, AnImageInUseOrNotAFileIsSaidAtOnce) {
   };
   for (const Case& k : {Case{fifo, "fifo.tap: not a tape image file\n"},
                         Case{tape_path(), "tape.tap: in use by another program\n"},
-                        Case{dir / "no/such/t.tap", "t.tap: the directory " + dir / "no/such" + " does not exist\n"}}) {
+                        Case{dir / "no/such/t.tap", "t.tap: No such file or directory\n"}}) {
     const RunResult r = lorvan({"A"}, {{"ZEP_TAPE", k.image}});
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_NE(r.out.find(k.said), std::string::npos) << r.out;

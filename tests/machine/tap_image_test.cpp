@@ -328,7 +328,7 @@ TEST(TapImage, AnImageInAMissingDirectoryIsRefusedWithItsReason) {
   const std::string path = dir.file("none/tape.tap");
   TapImage image;
   EXPECT_EQ(image.open(path), TapeStatus::unattached);
-  EXPECT_EQ(image.error(), path + ": the directory " + dir.file("none") + " does not exist");
+  EXPECT_EQ(image.error(), path + ": No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
 }
 
