@@ -67,6 +67,18 @@ bool write_handoff(const std::string& path, const VideoBuffer& v, int pos);
 // A terminal whose TERM has no terminfo entry (a remote session that names a terminal this
 // machine does not know) is driven as a plain ANSI terminal, and the user is told once. TERM is
 // changed for the programs started from here too, so they do not say it again.
+// A relative ZEP_DUMP names a file in the directory the program started in, whatever
+// directory it changes to later (and so for the programs it starts): made absolute before main.
+[[maybe_unused]] const bool g_dump_path_resolved = [] {
+  const char* d = std::getenv("ZEP_DUMP");
+  if (d == nullptr || *d == '\0' || *d == '/') return false;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return false;
+  const std::string absolute = std::string(cwd) + "/" + d;
+  std::free(cwd);
+  return ::setenv("ZEP_DUMP", absolute.c_str(), 1) == 0;
+}();
+
 void write_all(int fd, const char* p, std::size_t n);
 
 bool fall_back_to_ansi() {
