@@ -6,15 +6,13 @@
 #include <set>
 #include <vector>
 
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
-#include "tape/strings.h"
-#include "toolkit/boxes.h"
 #include "toolkit/screen.h"
+#include "tape/strings.h"
 
 namespace {
 
@@ -248,17 +246,13 @@ std::string format_catalog_line(std::string_view name, std::uint64_t units, long
 
 // --- catalogue ---
 
-void tape_catalog(LabeledTape& tape, Window* list, int& file_count, std::uint64_t& total_bytes) {
+void tape_catalog(LabeledTape& tape, CatalogWriter out, int& file_count, std::uint64_t& total_bytes) {
   file_count = 0;
   total_bytes = 0;
   TapeLabel vol;
   init_label(tape, vol, LABEL_VOLUME);
   if (tape_label_read(vol) == 1) {
-    if (list) {
-      list->draw();
-      conio::window(list->left, list->top, list->right, list->bottom);
-      conio::gotoxy(1, 1);
-    }
+    out.begin();
     for (;;) {
       LabelGroup h, e;
       if (read_label_group(tape, "HDR", h) <= 0) break;
@@ -270,12 +264,9 @@ void tape_catalog(LabeledTape& tape, Window* list, int& file_count, std::uint64_
       if (h.has2) tape_label_parse_file2(h.label2, format, block_length, record_length, cc);
       if (block_length <= 0) block_length = kFiles11Block;
       const std::uint64_t bytes = static_cast<std::uint64_t>(blocks) * static_cast<std::uint64_t>(block_length);
-      if (list) {
-        MouseHidden hidden;
-        const std::string line = format_catalog_line(tape_label_file_name(h.label1), (bytes + 511) / 512,
-                                                     tape_label_creation_date(h.label1));
-        put_text_attr_eol(*list, line);
-        conio::cputs("\n\r");
+      if (out.window()) {
+        out.line(format_catalog_line(tape_label_file_name(h.label1), (bytes + 511) / 512,
+                                     tape_label_creation_date(h.label1)));
       }
       ++file_count;
       total_bytes += bytes;
@@ -294,12 +285,12 @@ int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::
   if (header.has2) tape_label_parse_file2(header.label2, format, block_length, record_length, cc);
   if (format != 'F' && format != 'D') {
     const std::string f = shown_tape_text(std::string(1, format));
-    error_box(op_from(), (std::string(" Файл "_cpv) + shown_name + std::string(": формат записей "_cpv) +
-                          f + std::string(" не поддерживается, пропущен "_cpv)).c_str());
+    error_box(op_from(), (std::string(" Файл "_cpv) + hot_literal(shown_name) + std::string(": формат записей "_cpv) +
+                          hot_literal(f) + std::string(" не поддерживается, пропущен "_cpv)).c_str());
     return 2;
   }
   if (format == 'F' && (record_length <= 0 || record_length > kStreamMaxBlock)) {
-    error_box(op_from(), (std::string(" Файл "_cpv) + shown_name +
+    error_box(op_from(), (std::string(" Файл "_cpv) + hot_literal(shown_name) +
                           std::string(": недопустимая длина записи, пропущен "_cpv)).c_str());
     return 2;
   }
@@ -425,13 +416,13 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
     return -1;
   }
   if (pumped != Pump::ok) {
-    error_box(op_to(), (std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv)).c_str());
+    error_box(op_to(), (std::string(" Файл "_cpv) + hot_literal(shown) + std::string(" записан на МЛ не полностью "_cpv)).c_str());
     return -1;
   }
   if (split_lines > 0) {
     char count[24];
     std::snprintf(count, sizeof count, "%d", split_lines);
-    error_box(op_to(), (std::string(" Файл "_cpv) + shown + std::string(": длинных строк разделено - "_cpv) +
+    error_box(op_to(), (std::string(" Файл "_cpv) + hot_literal(shown) + std::string(": длинных строк разделено - "_cpv) +
                         count + " ").c_str());
   }
   return 1;
@@ -451,8 +442,8 @@ int tape_copy_to(LabeledTape& tape, const std::vector<PcFileToCopy>& files, int 
     if (failed) break;
     if (no_confirm == 0 && confirm_file_copy(f.shown) != 0) continue;
     if (!on_tape.insert(f.tape_id).second) {
-      error_box(op_to(), (std::string(" Имя "_cpv) + f.tape_id + std::string(" уже есть на МЛ: файл "_cpv) +
-                          f.shown + std::string(" записан под тем же именем "_cpv)).c_str());
+      error_box(op_to(), (std::string(" Имя "_cpv) + hot_literal(f.tape_id) + std::string(" уже есть на МЛ: файл "_cpv) +
+                          hot_literal(f.shown) + std::string(" записан под тем же именем "_cpv)).c_str());
     }
     if (write_file_to_tape(tape, f, sequence) < 0) {
       failed = true;
