@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 #include "tape/error_routine.h"
 
 namespace {
 
 constexpr const char* kReadTitle = " Чтение каталога "_cp;
 
-char shown(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x20 || b == 0x7F ? '?' : c;
-}
 
 void copy_cut(char* out, const char* field, std::size_t width) {
   const std::string text = backup_field_text(field, width);
@@ -55,15 +52,14 @@ void backup_catalog_clear(BackupCatalog& cat) {
 }
 
 std::string backup_catalog_line(const BackupCatalogEntry& e) {
-  std::string line;
-  for (char c : e.name1) line += shown(c);
+  std::string line(e.name1, 6);
   line += ' ';
-  for (char c : e.name2) line += shown(c);
+  line.append(e.name2, 6);
   line += ' ';
-  for (char c : e.id) line += shown(c);
+  line.append(e.id, 2);
   line += ' ';
   line += std::to_string(e.size);
-  return line;
+  return ascii::printable(line);
 }
 
 void backup_catalog_add_entry(BackupCatalog& cat, const BackupCatalogEntry& e) {
@@ -145,13 +141,6 @@ std::uint32_t backup_file_blocks(std::uint64_t bytes) {
   return blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(blocks);
 }
 
-std::string backup_upper_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 void backup_builder_begin(BackupBuilder& b, std::string_view id, const char* const* names,
                           const std::uint64_t* sizes, const std::uint16_t* marks, int count) {
   b.id.assign(id.substr(0, 2));
@@ -176,7 +165,7 @@ int backup_builder_next_block(BackupBuilder& b, std::uint8_t* block) {
     e.start = static_cast<std::uint16_t>(b.running_start);
     b.running_start += blocks;
     std::memcpy(e.id, b.id.data(), 2);
-    split_pc_name(backup_upper_name(b.names[i]), e.name1, e.name2);
+    split_pc_name(ascii::upper(b.names[i]), e.name1, e.name2);
     backup_entry_encode(e, block + slot * kBackupEntrySize);
     ++slot;
   }

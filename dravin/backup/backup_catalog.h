@@ -85,8 +85,6 @@ int backup_builder_next_block(BackupBuilder& b, std::uint8_t* block);
 // The blocks a PC file takes: (size + 511) / 512, and one for an empty file, which would
 // otherwise end its catalogue block and go unlisted.
 std::uint32_t backup_file_blocks(std::uint64_t bytes);
-// The name as the catalogue takes it: ASCII letters upper-cased.
-std::string backup_upper_name(std::string_view name);
 
 // Checks the marked files before anything is written: every name without blanks, every file
 // under 65536 blocks and every start within 16 bits. The number of marked files, or -1 with

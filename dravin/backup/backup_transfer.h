@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dravin/backup/backup_catalog.h"
+#include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
 #include "tape/mt_driver.h"
 
@@ -110,3 +111,16 @@ int backup_append_pc_file(BackupTransfer& t, const std::string& path, const std:
 // rewound); a failure after the header leaves the tape where it stopped, without tape marks.
 int backup_write_stream(BackupTransfer& t, int file_number, const std::vector<std::string>& paths,
                         const std::vector<std::string>& names, const std::string& id);
+
+// Writes the files as a new backup file behind every file of the tape directory (0x18 entries
+// included) and enters it under `id`, `name1`, `name2`: the directory is read first (a full
+// one is refused), the stream written, then the directory with the new entry; the tape ends
+// rewound. 1 or -1 (shown); a failure while writing the stream leaves the directory as it was.
+int backup_write_files(BackupTransfer& t, TapeDirectory& dir, const std::vector<std::string>& paths,
+                       const std::vector<std::string>& names, const std::string& id,
+                       const std::string& name1, const std::string& name2);
+
+// The question for an existing PC file, in the program's boxes: " Файл: " path " уже существует,
+// переписать ?"; yes opens an input box over the path (80 characters at least), whose text is
+// the path written to.
+bool backup_ask_existing(std::string& path);
