@@ -35,12 +35,14 @@ void backup_catalog_create(BackupCatalog& cat, TapeDrive& drive, pc::DmaBuffer& 
   cat.buffer = &buffer;
   cat.capacity = capacity;
   cat.lines.reserve(static_cast<std::size_t>(capacity));
+  cat.line_table.reserve(static_cast<std::size_t>(capacity));
   cat.entries.reserve(static_cast<std::size_t>(capacity));
   backup_catalog_clear(cat);
 }
 
 void backup_catalog_clear(BackupCatalog& cat) {
   cat.lines.clear();
+  cat.line_table.clear();
   cat.entries.clear();
   cat.count = 0;
   cat.total_bytes = 0;
@@ -63,7 +65,8 @@ std::string backup_catalog_line(const BackupCatalogEntry& e) {
 }
 
 void backup_catalog_add_entry(BackupCatalog& cat, const BackupCatalogEntry& e) {
-  BackupListEntry le;
+  if (cat.count >= cat.capacity) return;
+  FileEntry le;
   copy_cut(le.id, e.id, 2);
   copy_cut(le.name1, e.name1, 6);
   copy_cut(le.name2, e.name2, 6);
@@ -71,6 +74,8 @@ void backup_catalog_add_entry(BackupCatalog& cat, const BackupCatalogEntry& e) {
   le.start_block = e.start;
   cat.lines.push_back(backup_catalog_line(e));
   cat.entries.push_back(le);
+  // The lines never move: their vector holds the capacity from the start.
+  cat.line_table.push_back(cat.lines.back().c_str());
   ++cat.count;
 }
 

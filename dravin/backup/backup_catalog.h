@@ -10,27 +10,22 @@
 #include <vector>
 
 #include "dravin/backup/backup_format.h"
+#include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
 #include "tape/mt_driver.h"
 
 inline constexpr int kBackupCatalogMax = 500;
-
-// A listed catalogue entry: the names as CP866 text cut at their first blank.
-struct BackupListEntry {
-  char id[3] = {};
-  char name1[7] = {};
-  char name2[7] = {};
-  std::uint16_t size = 0;         // blocks
-  std::uint16_t start_block = 0;  // as stored in the entry
-};
 
 struct BackupCatalog {
   TapeDrive* drive = nullptr;
   // The program's 8192-byte record buffer, shared with the transfer.
   pc::DmaBuffer* buffer = nullptr;
   int capacity = kBackupCatalogMax;
-  std::vector<std::string> lines;  // one list line per entry
-  std::vector<BackupListEntry> entries;
+  // One list line and one entry (the names cut at their first blank, start_block as stored)
+  // per listed file; `line_table` points at the lines for the list dialogs.
+  std::vector<std::string> lines;
+  std::vector<const char*> line_table;
+  std::vector<FileEntry> entries;
   int count = 0;
   std::uint32_t total_bytes = 0;  // sizes times 512
   int blocks = 0;                 // N of the header last read

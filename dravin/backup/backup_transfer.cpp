@@ -57,7 +57,7 @@ int seek_record(BackupTransfer& t, int wanted) {
   return 1;
 }
 
-std::string entry_label(const BackupListEntry& e) {
+std::string entry_label(const FileEntry& e) {
   return std::string(e.id) + " " + e.name1 + " " + e.name2;
 }
 
@@ -133,7 +133,7 @@ int fetch_block(BackupTransfer& t, const std::uint8_t*& block, int k) {
   return 1;
 }
 
-int copy_file_to_dos(BackupTransfer& t, const BackupListEntry& e, const std::string& target_dir,
+int copy_file_to_dos(BackupTransfer& t, const FileEntry& e, const std::string& target_dir,
                      const std::string& pc_name) {
   std::string path = dos::tape_name_path(target_dir, pc_name);
   struct stat st {};
@@ -167,7 +167,7 @@ int copy_file_to_dos(BackupTransfer& t, const BackupListEntry& e, const std::str
   return 1;
 }
 
-int file_checksum(BackupTransfer& t, const BackupListEntry& e, std::uint16_t& sum) {
+int file_checksum(BackupTransfer& t, const FileEntry& e, std::uint16_t& sum) {
   progress_start(t, entry_label(e), e.size);
   ChecksumState state;
   for (int k = 0; k < e.size; ++k) {
@@ -181,18 +181,18 @@ int file_checksum(BackupTransfer& t, const BackupListEntry& e, std::uint16_t& su
 }
 
 int backup_restore_files(BackupTransfer& t, const std::uint16_t* marks,
-                         const std::vector<BackupListEntry>& entries, int count,
+                         const std::vector<FileEntry>& entries, int count,
                          const std::string& target_dir) {
   for (int i = 0; i < count; ++i) {
     if (marks[i] != 0) continue;
-    const BackupListEntry& e = entries[static_cast<std::size_t>(i)];
+    const FileEntry& e = entries[static_cast<std::size_t>(i)];
     if (copy_file_to_dos(t, e, target_dir, backup_entry_pc_name(e.name1, e.name2)) < 0) return -1;
   }
   return 1;
 }
 
 int backup_checksum_files(BackupTransfer& t, const std::uint16_t* marks,
-                          const std::vector<BackupListEntry>& entries, int count,
+                          const std::vector<FileEntry>& entries, int count,
                           const std::function<void(int, std::uint16_t)>& on_sum,
                           std::uint16_t& total) {
   total = 0;

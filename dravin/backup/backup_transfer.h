@@ -74,19 +74,19 @@ int fetch_block(BackupTransfer& t, const std::uint8_t*& block, int k);
 // Copies entry `e` to `pc_name` (a tape name, made safe here) in `target_dir`. An existing
 // file is asked for; a skipped file gives 1. The file is written whole (size x 512 bytes) to a
 // temporary name and renamed into place only when complete. 1 or -1.
-int copy_file_to_dos(BackupTransfer& t, const BackupListEntry& e, const std::string& target_dir,
+int copy_file_to_dos(BackupTransfer& t, const FileEntry& e, const std::string& target_dir,
                      const std::string& pc_name);
 // The word checksum of entry `e`'s blocks. 1 or -1.
-int file_checksum(BackupTransfer& t, const BackupListEntry& e, std::uint16_t& sum);
+int file_checksum(BackupTransfer& t, const FileEntry& e, std::uint16_t& sum);
 
 // The marked entries (mark 0) in table order, each from its stored start: restored into
 // `target_dir`, or checksummed (`on_sum` gets each entry's index and sum, `total` their sum).
 // The first -1 ends the pass; 1 when every marked entry was done.
 int backup_restore_files(BackupTransfer& t, const std::uint16_t* marks,
-                         const std::vector<BackupListEntry>& entries, int count,
+                         const std::vector<FileEntry>& entries, int count,
                          const std::string& target_dir);
 int backup_checksum_files(BackupTransfer& t, const std::uint16_t* marks,
-                          const std::vector<BackupListEntry>& entries, int count,
+                          const std::vector<FileEntry>& entries, int count,
                           const std::function<void(int, std::uint16_t)>& on_sum,
                           std::uint16_t& total);
 
