@@ -55,24 +55,11 @@ std::string trimmed(const char* text) {
 
 // --- Texts ---
 
-std::string dravin_selection_status(int count, std::uint32_t bytes) {
-  char n[16], b[24];
-  std::snprintf(n, sizeof n, "%3d", count);
-  std::snprintf(b, sizeof b, "%9lu", static_cast<unsigned long>(bytes));
-  return " Файлов: "_cp + std::string(n) + " длиной: "_cp + b + " байт"_cp;
-}
-
 std::string dravin_pc_status(int count, std::uint64_t bytes) {
   char n[16], b[32];
   std::snprintf(n, sizeof n, "%3d", count);
   std::snprintf(b, sizeof b, "%9llu", static_cast<unsigned long long>(bytes));
   return " Всего файлов: "_cp + std::string(n) + " общей длиной: "_cp + b + " байт"_cp;
-}
-
-std::string dravin_sum_status(std::uint16_t total) {
-  char t[16];
-  std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
-  return " Общая контрольная сумма: "_cp + std::string(t);
 }
 
 std::string dravin_pc_line(std::string_view shown_name, std::uint64_t size) {
@@ -154,68 +141,17 @@ void choice_dialog_run(DravinProgram& p) {
 
 // --- Restore and checksums ---
 
-RestoreDialog::RestoreDialog(DravinProgram& p)
-    : ListDialog(kDravinEntries), program(p), sums(kDravinEntries), sum_lines(kDravinEntries) {
-  for (std::size_t i = 0; i < sums.size(); ++i) {
-    sums[i].fill('\0');
-    sum_lines[i] = sums[i].data();
-  }
-  start_dir = dos::getcwd();
-  start_shown = dos::linux_name_to_cp866(start_dir);
-  target_dir.assign(kLadorDirFieldSize, '\0');
-  set_field(target_dir, start_shown);
-  status = std::string(50, ' ');
-}
-
-RestoreDialog::~RestoreDialog() {
-  detach_progress(program.transfer);
-  rewind_tape(*program.dir.drive);
-}
-
-void RestoreDialog::refresh() {
-  lines = program.catalog.line_table.data();
-  count = program.catalog.count;
-  entries = program.catalog.entries.data();
-}
-
-void RestoreDialog::show_selection() {
-  std::uint32_t bytes = 0;
-  for (int i = 0; i < count; ++i)
-    if (marks[static_cast<std::size_t>(i)] == 0) bytes += std::uint32_t{entries[i].size} * kBackupBlockSize;
-  show_status(dravin_selection_status(marked_count(), bytes));
-}
-
 void RestoreDialog::copy() {
   if (marked_count() == 0) {
     error_box(nullptr, " Выберите файлы "_cp);
     return;
   }
-  backup_restore_files(program.transfer, marks.data(), program.catalog.entries, count,
-                       dialog_directory(target_dir, start_dir, start_shown));
+  backup_restore_files(transfer, marks.data(), catalog.entries, count, target());
   after_tape_operation(*this);
 }
 
-void RestoreDialog::checksums() {
-  for (auto& s : sums) s.fill('\0');
-  total = 0;
-  show_status(dravin_sum_status(total));
-  if (sum_window) {
-    MouseHidden hidden;
-    sum_window->draw();
-  }
-  RestoreDialog* self = this;
-  backup_checksum_files(program.transfer, marks.data(), program.catalog.entries, count,
-                        [self](int i, std::uint16_t sum) {
-                          std::snprintf(self->sums[static_cast<std::size_t>(i)].data(), 6, "%5u",
-                                        static_cast<unsigned>(sum));
-                        },
-                        total);
-  after_tape_operation(*this);
-  show_status(dravin_sum_status(total));
-  if (sum_window) {
-    MouseHidden hidden;
-    sum_window->draw();
-  }
+int RestoreDialog::checksum_pass(const std::function<void(int, std::uint16_t)>& on_sum, std::uint16_t& sum) {
+  return backup_checksum_files(transfer, marks.data(), catalog.entries, count, on_sum, sum);
 }
 
 namespace {
@@ -225,27 +161,7 @@ Window* restore_dialog_new(DravinProgram& p, int tape_file) {
   if (p.catalog.starts_disagree)
     error_box(nullptr, " Начала файлов в каталоге не совпадают с их длинами "_cp);
   backup_begin_read(p.transfer, p.catalog, tape_file);
-  auto* cmd = new RestoreDialog(p);
-  cmd->refresh();
-  attach_progress(p.transfer, *cmd);
-  Window* w = kit_dialog(cmd, " ~Копировать с МЛ & подсчет КС "_cpv, 16, 4, 72, 22,
-                         "Ладор-Backup-Klemb: копирование & подсчет КС"_cp);
-  cmd->sum_window = kit_pane(29, 4, 35, 12, kP.list);
-  cmd->sum_box = listbox_init_text(1, 1, 7, 9, kP.list, kP.list, cmd->sum_lines.data(), &cmd->count, 6);
-  window_add(*cmd->sum_window, cmd->sum_box);
-  window_add(*w,
-             list_pane_new(*cmd, 4, 4, 27, 12, true, [cmd] { cmd->copy(); },
-                           [cmd] { cmd->show_selection(); }),
-             cmd->sum_window, kit_label("~Шаблон (ID Name1 Name2)"_cpv, 4, 1),
-             kit_label("~Файлы"_cpv, 4, 3), kit_label("~Каталог"_cpv, 32, 1),
-             status_label_new(*cmd, 4, 14, 50),
-             template_field_new(*cmd, 4, 2, [cmd] { cmd->show_selection(); }),
-             kit_input(cmd->target_dir.data(), static_cast<int>(cmd->target_dir.size()), 32, 2, 22),
-             progress_new(*cmd, " Выполнение "_cp, 2, 17, 56, 18),
-             kit_button(" ~Подсчет КС  "_cpv, 39, 5, [cmd](ClientData*, Event&) { cmd->checksums(); }),
-             kit_button(" ~Копировать "_cpv, 39, 8, [cmd](ClientData*, Event&) { cmd->copy(); }),
-             kit_button(" ~Выход      "_cpv, 39, 11, stop_owner_cb));
-  return w;
+  return catalog_copy_window_new(new RestoreDialog(p));
 }
 
 }  // namespace

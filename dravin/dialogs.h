@@ -3,14 +3,15 @@
 // The catalogue and the initialisation come from the list-dialog library.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dravin/backup/backup_catalog.h"
 #include "dravin/backup/backup_transfer.h"
+#include "dravin/backup_dialogs/catalog_copy_dialog.h"
 #include "lador/dialogs/list_dialog.h"
 #include "lador/pc_file_list.h"
 #include "lador/tape_directory.h"
@@ -30,10 +31,8 @@ struct DravinProgram {
 
 Window* dravin_menu_new(DravinProgram& program);
 
-// Status texts.
-std::string dravin_selection_status(int count, std::uint32_t bytes);   // " Файлов: " ...
-std::string dravin_pc_status(int count, std::uint64_t bytes);          // " Всего файлов: " ...
-std::string dravin_sum_status(std::uint16_t total);                    // " Общая контрольная сумма: "
+// " Всего файлов: " count (3) " общей длиной: " bytes (9) " байт".
+std::string dravin_pc_status(int count, std::uint64_t bytes);
 // The PC list line: base left in 8, blank, extension right in 3, blank, size right in 8.
 std::string dravin_pc_line(std::string_view shown_name, std::uint64_t size);
 
@@ -50,21 +49,11 @@ class BackupChoiceDialog : public ListDialog {
 };
 
 // The restore and checksums of a chosen backup file's catalogue.
-class RestoreDialog : public ListDialog {
+class RestoreDialog : public CatalogCopyDialog {
  public:
-  explicit RestoreDialog(DravinProgram& p);
-  ~RestoreDialog() override;
-  void refresh() override;
-  void show_selection();
-  void copy();
-  void checksums();
-  DravinProgram& program;
-  std::string start_dir, start_shown;
-  std::vector<std::array<char, 6>> sums;
-  std::vector<const char*> sum_lines;
-  std::uint16_t total = 0;
-  ListBox* sum_box = nullptr;
-  Window* sum_window = nullptr;
+  explicit RestoreDialog(DravinProgram& p) : CatalogCopyDialog(p.catalog, p.transfer) {}
+  void copy() override;
+  int checksum_pass(const std::function<void(int, std::uint16_t)>& on_sum, std::uint16_t& total) override;
 };
 
 // The backup of marked PC files as a new backup file.
