@@ -24,7 +24,7 @@
 namespace {
 
 const std::string kText =
-    "Демонстрационный файл backup ленты.\r\nDemo text of a Ladoр backup tape.\r\n"_cp;
+    "Демонстрационный файл backup ленты.\r\nDemo text of a Lador backup tape.\r\n"_cp;
 const std::string kSource = "PROGRAM DEMO;\r\nBEGIN\r\n  WRITELN('HELLO');\r\nEND.\r\n";
 
 std::string binary(std::size_t n, unsigned seed) {
