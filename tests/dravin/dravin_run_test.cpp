@@ -41,7 +41,7 @@ TEST(DravinRun, BackupAndRestoreRoundTrip) {
   dir.write("A.TXT", a);
   dir.write("C.BIN", c);
   dir.write("E.SRC", e);
-  std::filesystem::create_directory(dir / "out");
+  std::filesystem::create_directory(dir / "restored");
   std::vector<std::string> k = {
       // " ~Инициализация МЛ ": " ~Да  ".
       "key Down", "key Enter", "key Tab", "key Enter",
@@ -51,7 +51,7 @@ TEST(DravinRun, BackupAndRestoreRoundTrip) {
       // " ~Копировать с МЛ & подсчет КС ": the first entry, all of its files, into out.
       "key Up", "key Enter", "dump", "key Enter", "key Tab", "key Tab", "text AB", "key Enter", "key Tab"};
   clear_field(k, dir.path().size());
-  for (const char* s : {"text out", "click 56 11", "dump", "key Esc", "key Esc"}) k.push_back(s);
+  for (const char* s : {"text restored", "click 56 11", "dump", "key Esc", "key Esc"}) k.push_back(s);
   const zep_test::HeadlessRun r = zep_test::run_headless(dir.path(), kDravin, "0 1 1 1 0", script(k));
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
@@ -59,9 +59,9 @@ TEST(DravinRun, BackupAndRestoreRoundTrip) {
   EXPECT_NE(screens[0].find("Всего файлов:   3 общей длиной:      1513 байт"), std::string::npos) << screens[0];
   EXPECT_NE(screens[2].find("AB PROG   BACKUP"), std::string::npos) << screens[2];
   EXPECT_NE(screens[3].find("Файлов:   3 длиной:      2560 байт"), std::string::npos) << screens[3];
-  EXPECT_EQ(zep_test::slurp(dir / "out/A.TXT"), padded(a));
-  EXPECT_EQ(zep_test::slurp(dir / "out/C.BIN"), padded(c));
-  EXPECT_EQ(zep_test::slurp(dir / "out/E.SOU"), padded(e));
+  EXPECT_EQ(zep_test::slurp(dir / "restored/A.TXT"), padded(a));
+  EXPECT_EQ(zep_test::slurp(dir / "restored/C.BIN"), padded(c));
+  EXPECT_EQ(zep_test::slurp(dir / "restored/E.SOU"), padded(e));
 }
 
 // Refusals of the backup dialog; a copy-tape file chosen by mistake is not listed as a backup.
