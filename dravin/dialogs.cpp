@@ -262,7 +262,7 @@ void backup_dialog_run(DravinProgram& p) {
              list_pane_new(*cmd, 4, 6, 27, 13, true, [cmd] { cmd->write(); }, [cmd] { cmd->recount(); }),
              kit_label("~ID"_cpv, 4, 1), kit_label("~Имя 1"_cpv, 10, 1), kit_label("~Имя 2"_cpv, 22, 1),
              kit_label("~Шаблон"_cpv, 35, 1), kit_label("~Каталог"_cpv, 4, 3), kit_label("~Файлы"_cpv, 4, 5),
-             status_label_new(*cmd, 4, 15, 46),
+             status_label_new(*cmd, 4, 15, 48),
              kit_input(cmd->id, sizeof cmd->id, 4, 2, 2), kit_input(cmd->name1, sizeof cmd->name1, 10, 2, 6),
              kit_input(cmd->name2, sizeof cmd->name2, 22, 2, 6),
              kit_input(cmd->mask, sizeof cmd->mask, 35, 2, 13, [cmd](ClientData*, Event&) { cmd->apply_mask(); }),
