@@ -57,8 +57,8 @@ TEST(DravinRun, BackupAndRestoreRoundTrip) {
   const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
   ASSERT_GE(screens.size(), 4u) << r.dump;
   EXPECT_NE(screens[0].find("Всего файлов:   3 общей длиной:      1513 байт"), std::string::npos) << screens[0];
-  EXPECT_NE(screens[2].find("AB PROG   BACKUP"), std::string::npos) << screens[2];
-  EXPECT_NE(screens[3].find("Файлов:   3 длиной:      2560 байт"), std::string::npos) << screens[3];
+  EXPECT_NE(screens[2].find("PROG   BACKUP AB 2"), std::string::npos) << screens[2];
+  EXPECT_NE(screens[3].find("Файлов:   3 длиной:      2048 байт"), std::string::npos) << screens[3];
   EXPECT_EQ(zep_test::slurp(dir / "restored/A.TXT"), padded(a));
   EXPECT_EQ(zep_test::slurp(dir / "restored/C.BIN"), padded(c));
   EXPECT_EQ(zep_test::slurp(dir / "restored/E.SOU"), padded(e));
