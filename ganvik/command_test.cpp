@@ -11,10 +11,6 @@
 #include "platform/machine/machine.h"
 #include "tape/test_driver.h"
 
-#if __has_include("ganvik/ganvik.h")
-#include "ganvik/ganvik.h"
-#define GANVIK_PROGRAM_SCREEN 1
-#endif
 
 namespace {
 
@@ -591,23 +587,6 @@ void CommandTest::run() {
   print_and_log("\n\n\rКонец теста команд\n\r"_cpv, "\n\nКонец теста команд\n"_cpv);
 }
 
-#ifdef GANVIK_PROGRAM_SCREEN
-// The program's screen routines and log.
-class ProgramScreen final : public CommandTestScreen {
- public:
-  void print(std::string_view text) override {
-    ganvik::mscr_printf("%.*s", int(text.size()), text.data());
-  }
-  void clear_to_eol() override { ganvik::mscr_clreol(); }
-  bool abort_requested() override { return ganvik::abort_requested() != 0; }
-  int abort_popup() override { return ganvik::abort_popup(); }
-  void wait_any_key() override { ganvik::wait_any_key(); }
-  void show_title(const char* title) override { ganvik::show_test_title(title); }
-  void log(std::string_view text) override {
-    if (ganvik::log_stream != nullptr) std::fwrite(text.data(), 1, text.size(), ganvik::log_stream);
-  }
-};
-#endif
 
 }  // namespace
 
@@ -616,15 +595,13 @@ void command_test_run(const CommandTestArgs& args, CommandTestScreen& screen) {
   test.run();
 }
 
-#ifdef GANVIK_PROGRAM_SCREEN
 void command_test_run(int log_messages, int stop_on_error, int manual_subtests) {
-  ProgramScreen screen;
+  TestScreen& screen = ganvik::program_test_screen();
   command_test_run({.log_messages = log_messages != 0,
                     .stop_on_error = stop_on_error != 0,
                     .manual_subtests = manual_subtests != 0},
                    screen);
 }
-#endif
 
 void fill_random(std::span<std::uint8_t> bytes) {
   // One generator for the program's run, drawn in range: no scaling that can overflow.

@@ -12,19 +12,9 @@
 #include <span>
 #include <string_view>
 
-// What the test needs of the program's test screen and message log. All text is CP866 with
-// the console's line controls ("\n" down a line, "\r" back to column 1).
-class CommandTestScreen {
- public:
-  virtual ~CommandTestScreen() = default;
-  virtual void print(std::string_view text) = 0;  // into the scrolling test window
-  virtual void clear_to_eol() = 0;
-  virtual bool abort_requested() = 0;             // Esc, Ctrl-C, Break or the right button
-  virtual int abort_popup() = 0;                  // 0 continue, 1 stop subtest, 2 stop test
-  virtual void wait_any_key() = 0;                // the prompt on row 25
-  virtual void show_title(const char* title) = 0;  // " * title * " centred on row 1
-  virtual void log(std::string_view text) = 0;    // to the message log when it is open
-};
+#include "ganvik/test_screen.h"
+
+using CommandTestScreen = TestScreen;
 
 struct CommandTestArgs {
   bool log_messages = false;     // the report also goes to the log

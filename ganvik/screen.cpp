@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "ganvik/ganvik.h"
+#include "ganvik/test_screen.h"
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/input/keyboard.h"
@@ -337,6 +338,42 @@ int abort_popup() {
   restore_info(info);
   mscr_puttext(3, 2, 22, 7, saved.data());
   return answer;
+}
+
+// --- the screen the tests write on ---------------------------------------------------------
+
+namespace {
+
+class ProgramScreen final : public TestScreen {
+ public:
+  void print(std::string_view text) override { mscr_printf("%.*s", int(text.size()), text.data()); }
+  void clear_to_eol() override { mscr_clreol(); }
+  bool abort_requested() override { return ganvik::abort_requested() != 0; }
+  int abort_popup() override { return ganvik::abort_popup(); }
+  void wait_any_key() override { ganvik::wait_any_key(); }
+  void show_title(const char* title) override { show_test_title(title); }
+  void log(std::string_view text) override {
+    if (log_stream != nullptr) std::fwrite(text.data(), 1, text.size(), log_stream);
+  }
+  void show_zone(unsigned zone) override {
+    conio::TextInfo info{};
+    conio::gettextinfo(&info);
+    conio::window(1, 1, 80, 25);
+    if (zone == 1) {
+      conio::gotoxy(69, 2);
+      mscr_cputs(" Зона:"_cpv);
+    }
+    conio::gotoxy(75, 2);
+    mscr_printf("%u", zone);
+    restore_info(info);
+  }
+};
+
+}  // namespace
+
+TestScreen& program_test_screen() {
+  static ProgramScreen screen;
+  return screen;
 }
 
 }  // namespace ganvik

@@ -29,7 +29,7 @@ int compare_bytes(std::string_view a, std::string_view b) {
 void compute_marks(PcFileList& list) {
   list.marks.assign(list.entries.size(), 1);
   for (std::size_t i = 0; i < list.entries.size(); ++i)
-    list.marks[i] = wildcard_mismatch(list.entries[i].shown, list.mask) == 0 ? 0 : 1;
+    list.marks[i] = dos::mask_match(list.mask, list.entries[i].shown) ? 0 : 1;
 }
 
 void build_tables(PcFileList& list) {

@@ -30,12 +30,7 @@ Exit skip_tape_file(Session& s) {
 // Copies one tape file; nothing to go on means the next file follows.
 Exit copy_tape_file(Session& s, const std::string& name) {
   s.file_record_number = 0;
-  if (!s.stream.open(name, "wb")) {
-    const int err = errno;
-    out("\nНевозможно открыть файл "_cpv);
-    std::printf("%s: %s\n", shown_name(name).c_str(), std::strerror(err));
-    return program_exit(s, true);
-  }
+  if (Exit e = open_stream(s, name, "wb")) return e;
   const auto remove_file = [&] { std::remove(name.c_str()); };
   bool first = true;
   const ResultActions actions{
@@ -47,6 +42,7 @@ Exit copy_tape_file(Session& s, const std::string& name) {
             s.stream.close();
             if (first) remove_file();
           },
+      .keeps_data = true,
   };
   for (;;) {
     if (break_requested()) return on_ctrl_break(s);
@@ -65,8 +61,10 @@ Exit copy_tape_file(Session& s, const std::string& name) {
         out_line(read_message(r));
         return program_exit(s, true);
       }
+      errno = 0;
       if (!s.stream.close()) {
         out_line("\nОшибка записи на диск !"_cpv);
+        std::printf("%s: %s\n", shown_name(name).c_str(), std::strerror(errno));
         return program_exit(s, true);
       }
       return std::nullopt;

@@ -10,17 +10,15 @@ namespace lorvan {
 
 namespace {
 
-int cannot_open(Session& s) {
-  const int err = errno;
-  out("\nНевозможно открыть файл "_cpv);
-  std::printf("%s: %s\n", shown_name(s.file_name).c_str(), std::strerror(err));
-  return program_exit(s, true);
-}
-
-// The length line and the bytes of one record. A record that moved no bytes is left out: its
-// line would read "0", a tape mark that the tape does not hold.
+// The length line and the bytes of one record. A record that moved no bytes (a bad block
+// without data) cannot be held: its line would read "0", a tape mark that the tape does not hold.
+// It is named, and the run ends with code 1.
 Exit put_record(Session& s, unsigned length) {
-  if (length == 0) return std::nullopt;
+  if (length == 0) {
+    out(format("\nЗапись %lu без данных не записана в образ"_cp, s.record_number));
+    s.lost = true;
+    return std::nullopt;
+  }
   char line[16];
   const int n = std::snprintf(line, sizeof line, "%u\n", length);
   if (Exit e = write_to_file(s, line, static_cast<std::size_t>(n))) return e;
@@ -59,15 +57,16 @@ void write_closing_marks(Session& s) {
 }  // namespace
 
 int read_image(Session& s) {
-  if (!s.stream.open(s.file_name, "wb")) return cannot_open(s);
+  if (Exit e = open_stream(s, s.file_name, "wb")) return *e;
   const ResultActions actions{
       .take_record = [&](unsigned length) { return put_record(s, length); },
+      .keeps_data = true,
   };
   return read_tape(s, actions, [&] { return write_to_file(s, "0\n", 2); });
 }
 
 int write_image(Session& s) {
-  if (!s.stream.open(s.file_name, "rb")) return cannot_open(s);
+  if (Exit e = open_stream(s, s.file_name, "rb")) return *e;
   std::FILE* image = s.stream.get();
   for (;;) {
     if (break_requested()) return on_ctrl_break(s);
@@ -80,9 +79,11 @@ int write_image(Session& s) {
     if (bad) {
       // A line that is no length, or fewer bytes than it promised: stop rather than write
       // stale bytes or a false tape mark.
+      const int err = errno;
       const bool read_error = line == Line::read_error || std::ferror(image) != 0;
       show_record_number(s);
       out_line(read_error ? "\nОшибка чтения с диска !"_cpv : "\nОшибка в файле образа"_cpv);
+      if (read_error) std::printf("%s: %s\n", shown_name(s.file_name).c_str(), std::strerror(err));
       write_closing_marks(s);
       return program_exit(s, true);
     }
@@ -97,7 +98,7 @@ int write_image(Session& s) {
     if (Exit e = handle_result(s, r, length, true, {})) return *e;
   }
   write_closing_marks(s);
-  return program_exit(s, false);
+  return program_exit(s, !s.host_error.empty());
 }
 
 }  // namespace lorvan

@@ -57,6 +57,9 @@ struct Session {
   unsigned long files_to_skip = 0;
   unsigned long files_to_copy = kDefaultFilesToCopy;
   Stream stream;                        // the image or copy file being worked on
+  std::string stream_name;              // its name, for the host's error messages
+  std::string host_error;               // the tape image's host error, not yet shown
+  bool lost = false;                    // a record was not kept whole: the run ends with code 1
 
   int op(int code, unsigned count = 0);
   // Reads one record; `length` gets the bytes moved (32256 minus the DMA residue).
@@ -90,10 +93,13 @@ bool waits_for_key(int result);
 void show_record_number(const Session& s);
 void show_file_record(const Session& s, const std::string& name);
 
+// Opens the session's stream on `path`; on failure says why with the name and ends the run.
+Exit open_stream(Session& s, const std::string& path, const char* mode);
 // Writes bytes to the session's stream; a short write ends the run with code 1.
 Exit write_to_file(Session& s, const void* data, std::size_t length);
 
-// Rewinds, closes the driver and the stream, says why and gives the exit code.
+// Rewinds, closes the driver and the stream, says why and gives the exit code: 1 after an error,
+// a host error of the tape image or a record that was not kept whole.
 int program_exit(Session& s, bool error);
 
 // What a command does beside the common answer to a driver result.
@@ -101,6 +107,7 @@ struct ResultActions {
   std::function<Exit(unsigned length)> take_record;  // a record read (also after a read error)
   std::function<void()> show_position;               // where the run is; default: the record number
   std::function<void()> discard;                     // before the run ends at a failure
+  bool keeps_data = false;                           // the records go to a file (R, C)
 };
 
 // Answers a result of a read or write as every command does: messages, the reset, the key wait,

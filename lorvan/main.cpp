@@ -159,7 +159,30 @@ bool Stream::close() {
   return ok;
 }
 
-int Session::op(int code, unsigned count) { return tape_drv_op(code, count, buffer->far()); }
+int Session::op(int code, unsigned count) {
+  const int result = tape_drv_op(code, count, buffer->far());
+  // The controller can only call a failing image file bad tape: keep what the host said.
+  if (std::string e = pc::take_tape_host_error(); !e.empty() && host_error.empty()) host_error = std::move(e);
+  return result;
+}
+
+Exit open_stream(Session& s, const std::string& path, const char* mode) {
+  s.stream_name = path;
+  if (s.stream.open(path, mode)) return std::nullopt;
+  const int err = errno;
+  out("\nНевозможно открыть файл "_cpv);
+  std::printf("%s: %s\n", shown_name(path).c_str(), std::strerror(err));
+  return program_exit(s, true);
+}
+
+namespace {
+
+void say_disk_error(const Session& s, const char* cp866_text, int err) {
+  out_line(cp866_text);
+  std::printf("%s: %s\n", shown_name(s.stream_name).c_str(), std::strerror(err));
+}
+
+}  // namespace
 
 int Session::read_record(unsigned& length) {
   const int result = op(kOpRead, kBufferSize);
@@ -172,7 +195,7 @@ int Session::read_record(unsigned& length) {
 
 Exit write_to_file(Session& s, const void* data, std::size_t length) {
   if (length == 0 || std::fwrite(data, 1, length, s.stream.get()) == length) return std::nullopt;
-  out_line("\nОшибка записи на диск !"_cpv);
+  say_disk_error(s, "\nОшибка записи на диск !"_cp, errno);
   s.stream.close();
   return program_exit(s, true);
 }
@@ -181,13 +204,20 @@ int program_exit(Session& s, bool error) {
   s.op(kOpRewind);
   s.op(kOpClose);
   // Data still buffered may fail to reach the disk now: that is an error too.
+  errno = 0;
   if (!s.stream.close() && !error) {
-    out_line("\nОшибка записи на диск !"_cpv);
+    say_disk_error(s, "\nОшибка записи на диск !"_cp, errno);
+    error = true;
+  }
+  if (!s.host_error.empty()) {
+    out("\n"_cpv);
+    std::printf("%s\n", shown_name(s.host_error).c_str());
+    s.host_error.clear();
     error = true;
   }
   out_line(error ? "\nНеисправимая ошибка, выход ..."_cpv : "\nКонец ленты, выход ..."_cpv);
   std::fflush(stdout);
-  return error ? 1 : 0;
+  return error || s.lost ? 1 : 0;
 }
 
 void install_break_handler() {
@@ -240,6 +270,14 @@ int run(int argc, char** argv) {
   tape_drv_set_flavour(TapeDrvFlavour::lorvan);
   if (!buffer || s.op(kOpOpen) != 0) {
     out_console("\n\rКонтроллер НМЛ не найден"_cpv);
+    return 1;
+  }
+  // An image that cannot be mounted (in use by another program, not a file) is said as it is,
+  // not as a drive off line.
+  if (const std::string problem = pc::tape_image_problem(); !problem.empty()) {
+    std::printf("\n%s\n", shown_name(problem).c_str());
+    s.op(kOpClose);
+    std::fflush(stdout);
     return 1;
   }
   s.op(kOpRewind);

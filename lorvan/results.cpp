@@ -46,6 +46,14 @@ Exit handle_result(Session& s, int r, unsigned length, bool writing, const Resul
     if (writing || !a.take_record) return std::nullopt;
     return a.take_record(n);
   };
+  // The image file itself failed (disk full, an I/O error): the tape cannot be used further.
+  if (!s.host_error.empty()) {
+    show_position();
+    if (a.discard) a.discard();
+    return program_exit(s, true);
+  }
+  // Data lost in transfer or a record cut to the transfer area: the file does not hold it whole.
+  if (!writing && a.keeps_data && (r == -7 || r == -8)) s.lost = true;
   switch (classify(r, writing)) {
     case Kind::record:
       if (Exit e = take(length)) return e;

@@ -33,38 +33,6 @@ void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
 
 }  // namespace
 
-std::string pc_list_line(std::string_view shown_name, std::uint64_t size) {
-  const std::size_t dot = shown_name.rfind('.');
-  const std::string base(dot == std::string_view::npos ? shown_name : shown_name.substr(0, dot));
-  const std::string ext(dot == std::string_view::npos ? std::string_view() : shown_name.substr(dot + 1));
-  char sz[24];
-  std::snprintf(sz, sizeof sz, "%8llu", static_cast<unsigned long long>(size));
-  std::string line = base;
-  if (line.size() < 8) line.append(8 - line.size(), ' ');
-  line += ' ';
-  if (ext.size() < 3) line.append(3 - ext.size(), ' ');
-  line += ext;
-  line += ' ';
-  line += sz;
-  return line;
-}
-
-std::string catalog_summary(int count, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%2d", count);
-  std::snprintf(t, sizeof t, "%8llu", static_cast<unsigned long long>(total));
-  return std::string(" Всего файлов: "_cpv) + n + std::string(" Длиной: "_cpv) + t +
-         std::string(" байт "_cpv);
-}
-
-std::string selection_summary(int selected, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%3d", selected);
-  std::snprintf(t, sizeof t, "%9llu", static_cast<unsigned long long>(total));
-  return std::string(" Выбрано файлов: "_cpv) + n + std::string(" общей длиной: "_cpv) + t +
-         std::string(" байт"_cpv);
-}
-
 void solvard_error(const char* /*operation*/, const char* text) { kit_message(text); }
 
 // --- Catalogue ---
@@ -74,7 +42,7 @@ void CatalogWindow::list_tape() {
   total = 0;
   int files = 0;
   std::uint64_t bytes = 0;
-  tape_catalog(*tape, list_window, files, bytes);
+  tape_catalog(*tape, CatalogWriter(list_window), files, bytes);
   whole_screen();
   count = files;
   total = bytes;
@@ -139,89 +107,18 @@ Window* copy_from_dialog_new(CopyFromTapeWindow* cmd) {
 // --- Copy to tape ---
 
 CopyToTapeWindow::CopyToTapeWindow(SolvardProgram& p)
-    : TapeActionWindow(p), list(p.files.get()), pc_dir(kDirFieldSize, '\0') {
-  start_dir = dos::getcwd();
-  copy_text(pc_dir, pc_list_dir(*list));
+    : TapeActionWindow(p), panel(*p.files, p.list_lines) {
   p.extensions.reset();
-  rebuild();
-}
-
-CopyToTapeWindow::~CopyToTapeWindow() { pc_list_chdir(*list, start_dir); }
-
-void CopyToTapeWindow::rebuild() {
-  count = pc_list_count(*list);
-  const char* const* shown = pc_list_shown(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  program.lines.clear();
-  program.line_table.clear();
-  for (int i = 0; i < count; ++i) program.lines.push_back(pc_list_line(shown[i], sizes[i]));
-  for (const std::string& l : program.lines) program.line_table.push_back(l.c_str());
-  if (list_box) {
-    list_box->texts = program.line_table.data();
-    list_box->marks = pc_list_marks(*list);
-    int widest = 1;
-    for (const std::string& l : program.lines) widest = std::max(widest, static_cast<int>(l.size()));
-    list_box->widest = widest;
-  }
-}
-
-void CopyToTapeWindow::recount() {
-  const std::uint16_t* marks = pc_list_marks(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  selected = 0;
-  total = 0;
-  for (int i = 0; i < count; ++i) {
-    if (marks[i] != 0) continue;
-    ++selected;
-    total += sizes[i];
-  }
-  summary = selection_summary(selected, total);
-  kit_show_label(summary_label, summary);
-}
-
-namespace {
-
-void redraw_list(CopyToTapeWindow& cmd) {
-  if (cmd.list_window) {
-    MouseHidden hidden;
-    cmd.list_window->draw();
-  }
-  if (Window* top = cmd.list_window ? cmd.list_window->owner : nullptr; top && top->focused)
-    top->focused->focus();
-}
-
-void notice_truncated(const PcFileList& list) {
-  if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
-}
-
-}  // namespace
-
-void CopyToTapeWindow::apply_mask() {
-  pc_list_apply_mask(*list, text);
-  rebuild();
-  recount();
-  redraw_list(*this);
-}
-
-void CopyToTapeWindow::change_dir() {
-  if (pc_list_chdir(*list, std::string(pc_dir.data())) != PC_LIST_OK) {
-    error_box(" Каталог "_cp, "        Недопустимое имя каталога        "_cp);
-    return;
-  }
-  rebuild();
-  recount();
-  redraw_list(*this);
-  notice_truncated(*list);
 }
 
 void CopyToTapeWindow::copy() {
-  recount();
-  if (selected == 0) {
+  panel.recount();
+  if (panel.selected == 0) {
     error_box(" Копирование на МЛ "_cp, " Выделите файлы для копирования"_cp);
     return;
   }
   program.extensions.split();
-  std::vector<PcFileToCopy> files = pc_list_selection(*list);
+  std::vector<PcFileToCopy> files = panel.selection();
   for (PcFileToCopy& f : files) files11_prepare(f, program.extensions);
   tape_copy_to(*tape, files, confirm, progress);
   rewind(*tape);
@@ -235,26 +132,13 @@ void CopyToTapeWindow::copy() {
 
 Window* copy_to_dialog_new(CopyToTapeWindow* cmd) {
   Window* w = kit_dialog(cmd, " ~Копировать на МЛ "_cpv, 13, 3, 66, 22, "Копирование на МЛ"_cp);
-  cmd->list_window = kit_pane(4, 5, 26, 13, kP.list);
-  cmd->list_box = listbox_init(1, 1, 22, 9, kP.list_marked, kP.list, kP.list_cursor, kP.list_marked_cursor,
-                               cmd->program.line_table.data(), pc_list_marks(*cmd->list), &cmd->count,
-                               [cmd](ClientData*, Event& ev) {
-                                 if ((ev.type == EV_CHAR || ev.type == EV_KEY) && ev.key == CH_ENTER)
-                                   cmd->copy();
-                                 else
-                                   cmd->recount();
-                               });
-  window_add(*cmd->list_window, cmd->list_box, vscroll_init(23, 1, 9, &cmd->count, kP.scroll_bar));
-  cmd->rebuild();
-  cmd->summary_label = kit_label(std::string(selection_summary(0, 0).size() + 1, ' '), 4, 15);
-  cmd->recount();
+  PcListPanel& panel = cmd->panel;
+  Window* list = panel.list_pane(4, 5, 26, 13, [cmd](ClientData*, Event&) { cmd->copy(); });
+  Label* summary = panel.summary_line(4, 15);
   cmd->progress = progress_init(title_init(" Копирование "_cpv, kP.title, kP.title), nullptr, 2, 18, 53, 19,
                                 kP.progress, ' ', FRAME_SINGLE, kP.frame, kP.progress_bar, true);
   window_add(*w, kit_label("~Шаблон"_cpv, 4, 1), kit_label("~Каталог"_cpv, 23, 1), kit_label("~Файлы"_cpv, 4, 4),
-             kit_input(cmd->text, 13, 4, 2, 13, [cmd](ClientData*, Event&) { cmd->apply_mask(); }),
-             kit_input(cmd->pc_dir.data(), static_cast<int>(cmd->pc_dir.size()), 23, 2, 30,
-                       [cmd](ClientData*, Event&) { cmd->change_dir(); }),
-             cmd->list_window, cmd->summary_label, cmd->progress,
+             panel.mask_input(4, 2, 13), panel.dir_input(23, 2, 30), list, summary, cmd->progress,
              kit_button(" ~Установки "_cpv, 33, 6,
                     [cmd](ClientData*, Event&) {
                       winstack_exec(window_stack(), settings_dialog_new(cmd));
@@ -300,7 +184,7 @@ Window* main_menu_new(SolvardProgram& program) {
                      pc_list_scan(*p->files);
                      pc_list_apply_mask(*p->files, "");
                      if (winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeWindow(*p))) == 0)
-                       notice_truncated(*p->files);
+                       pc_list_notice_truncated(*p->files);
                    },
                    false});
   items.push_back({" ~Инициализация МЛ "_cp,

@@ -12,36 +12,24 @@
 #include <vector>
 
 #include "lador/pc_file_list.h"
+#include "lador/pc_list_panel.h"
 #include "platform/machine/machine.h"
 #include "solvard/files11_tape.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/list_box.h"
+#include "toolkit/list_model.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
-
-// Bytes of a directory field: a Linux path is never cut.
-inline constexpr int kDirFieldSize = 4096;
 
 // Everything the program makes once at start-up and frees at exit.
 struct SolvardProgram {
   std::unique_ptr<pc::DmaBuffer> buffer;  // the tape buffer (kFiles11BufferSize)
   LabeledTape tape;
   std::unique_ptr<PcFileList> files;
-  // The copy-to-tape list lines and the table of pointers to them.
-  std::vector<std::string> lines;
-  std::vector<const char*> line_table;
+  ListModel list_lines;  // the copy-to-tape list
   TextExtensions extensions;
 };
 
-// The copy-to-tape list line of a PC file (CP866): the name before the last '.' left-aligned in
-// 8 columns, a blank, the extension right-aligned in 3 columns (blank when there is none), a
-// blank, the size right-aligned in 8 columns. Longer names and sizes widen their field, never
-// cut.
-std::string pc_list_line(std::string_view shown_name, std::uint64_t size);
-
-// The summary lines of the catalogue and of the copy-to-tape dialog.
-std::string catalog_summary(int count, std::uint64_t total);
-std::string selection_summary(int selected, std::uint64_t total);
 
 // --- Command objects ---
 
@@ -86,20 +74,8 @@ class CopyFromTapeWindow : public TapeActionWindow {
 class CopyToTapeWindow : public TapeActionWindow {
  public:
   explicit CopyToTapeWindow(SolvardProgram& p);
-  ~CopyToTapeWindow() override;
-  PcFileList* list;
+  PcListPanel panel;
   ProgressBar* progress = nullptr;
-  std::vector<char> pc_dir;
-  std::string start_dir;
-  ListBox* list_box = nullptr;
-  std::uint64_t total = 0;
-  int selected = 0;
-  // Rebuilds the list lines from the PC file list.
-  void rebuild();
-  // Recounts the selection and shows the summary.
-  void recount();
-  void apply_mask();
-  void change_dir();
   void copy();
 };
 

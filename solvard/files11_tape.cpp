@@ -6,15 +6,12 @@
 #include <set>
 #include <vector>
 
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/strings.h"
-#include "toolkit/boxes.h"
-#include "toolkit/screen.h"
 
 namespace {
 
@@ -248,17 +245,13 @@ std::string format_catalog_line(std::string_view name, std::uint64_t units, long
 
 // --- catalogue ---
 
-void tape_catalog(LabeledTape& tape, Window* list, int& file_count, std::uint64_t& total_bytes) {
+void tape_catalog(LabeledTape& tape, CatalogWriter out, int& file_count, std::uint64_t& total_bytes) {
   file_count = 0;
   total_bytes = 0;
   TapeLabel vol;
   init_label(tape, vol, LABEL_VOLUME);
   if (tape_label_read(vol) == 1) {
-    if (list) {
-      list->draw();
-      conio::window(list->left, list->top, list->right, list->bottom);
-      conio::gotoxy(1, 1);
-    }
+    out.begin();
     for (;;) {
       LabelGroup h, e;
       if (read_label_group(tape, "HDR", h) <= 0) break;
@@ -270,12 +263,9 @@ void tape_catalog(LabeledTape& tape, Window* list, int& file_count, std::uint64_
       if (h.has2) tape_label_parse_file2(h.label2, format, block_length, record_length, cc);
       if (block_length <= 0) block_length = kFiles11Block;
       const std::uint64_t bytes = static_cast<std::uint64_t>(blocks) * static_cast<std::uint64_t>(block_length);
-      if (list) {
-        MouseHidden hidden;
-        const std::string line = format_catalog_line(tape_label_file_name(h.label1), (bytes + 511) / 512,
-                                                     tape_label_creation_date(h.label1));
-        put_text_attr_eol(*list, line);
-        conio::cputs("\n\r");
+      if (out.window()) {
+        out.line(format_catalog_line(tape_label_file_name(h.label1), (bytes + 511) / 512,
+                                     tape_label_creation_date(h.label1)));
       }
       ++file_count;
       total_bytes += bytes;

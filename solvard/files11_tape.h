@@ -32,6 +32,7 @@
 #include "tape/labels.h"
 #include "tape/names.h"
 #include "tape/mt_driver.h"
+#include "toolkit/catalog_writer.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
@@ -51,10 +52,10 @@ void labeled_tape_init(LabeledTape& tape, const pc::DmaBuffer& buffer, TapeDrive
 
 // --- The four commands ---
 
-// Lists the tape's files into the catalogue window (one line each, see format_catalog_line,
-// the window scrolling), counting them and summing their sizes (block count x HDR2's block
+// Lists the tape's files through the catalogue writer (one line each, see format_catalog_line),
+// counting them and summing their sizes (block count x HDR2's block
 // length). Rewinds at the end.
-void tape_catalog(LabeledTape& tape, Window* list, int& file_count, std::uint64_t& total_bytes);
+void tape_catalog(LabeledTape& tape, CatalogWriter out, int& file_count, std::uint64_t& total_bytes);
 
 // Copies the files whose names match the template (see split_template) into `pc_dir`. With
 // no_confirm 0 each file is asked for (" Копировать файл: "). An existing PC file is asked for

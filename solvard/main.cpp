@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
   hooks.allocate = [&] {
     program.buffer = std::make_unique<pc::DmaBuffer>(kFiles11BufferSize);
     if (!*program.buffer) return false;
-    program.lines.reserve(kPcListMax);
-    program.line_table.reserve(kPcListMax);
+    program.list_lines.reserve(kPcListMax);
     program.files = pc_list_new("");
     return pc_list_init(*program.files) == PC_LIST_OK;
   };
@@ -28,8 +27,7 @@ int main(int argc, char** argv) {
     set_error_routine(nullptr);
     if (program.files) pc_list_free(*program.files);
     program.files.reset();
-    program.lines = {};
-    program.line_table = {};
+    program.list_lines.release();
     program.buffer.reset();
   };
   return program_frame_run(kFrameSolvard, hooks, argc, argv);

@@ -9,36 +9,35 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/file.h"
 
 namespace dos {
 namespace {
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// One part (base or extension) of a mask against one part of a name.
-bool part_match(std::string_view mask, std::string_view name) {
-  std::size_t m = 0, n = 0;
-  std::size_t star = std::string_view::npos, star_n = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      star_n = n;
-    } else if (m < mask.size() && (mask[m] == '?' || ascii_upper(mask[m]) == ascii_upper(name[n]))) {
-      ++m;
-      ++n;
+// `pattern` against `text` (see wildcard_match). With `padded`, a '?' left over at the end may
+// also match nothing: a DOS name part was padded with blanks that '?' matched.
+bool match(std::string_view pattern, std::string_view text, bool padded) {
+  // Greedy scan with one back-up point: the last '*' seen and the text position it was tried
+  // at. A later '*' makes earlier ones irrelevant, so one back-up point is enough.
+  std::size_t t = 0, p = 0;
+  std::size_t star = std::string_view::npos, star_t = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_t = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || ascii::upper(pattern[p]) == ascii::upper(text[t]))) {
+      ++p;
+      ++t;
     } else if (star != std::string_view::npos) {
-      m = star + 1;
-      n = ++star_n;
+      p = star + 1;
+      t = ++star_t;
     } else {
       return false;
     }
   }
-  // The name part is used up: what is left of the mask may only be '*' and '?', since a DOS
-  // name was padded with blanks that '?' matched.
-  for (; m < mask.size(); ++m)
-    if (mask[m] != '*' && mask[m] != '?') return false;
-  return true;
+  while (p < pattern.size() && (pattern[p] == '*' || (padded && pattern[p] == '?'))) ++p;
+  return p == pattern.size();
 }
 
 void split_at_last_dot(std::string_view s, std::string_view& base, std::string_view& ext) {
@@ -54,11 +53,14 @@ void split_at_last_dot(std::string_view s, std::string_view& base, std::string_v
 
 }  // namespace
 
+bool wildcard_match(std::string_view pattern, std::string_view text) { return match(pattern, text, false); }
+
 bool mask_match(std::string_view mask, std::string_view name) {
+  if (mask.find('.') == std::string_view::npos) return match(mask, name, true);
   std::string_view mbase, mext, nbase, next;
   split_at_last_dot(mask, mbase, mext);
   split_at_last_dot(name, nbase, next);
-  return part_match(mbase, nbase) && part_match(mext, next);
+  return match(mbase, nbase, true) && match(mext, next, true);
 }
 
 DirSearch::DirSearch(const std::string& directory, std::string_view mask, unsigned attrib) {

@@ -39,11 +39,17 @@ struct FindEntry {
   DateTime modified;       // local time of the last change
 };
 
-// True when `name` matches the DOS mask `mask` ('*' any run of characters, '?' one character).
-// Name and mask are split at their last dot and the two parts are matched apart; a '?' at the
-// end of a part may also match nothing, and an empty part of the name matches "*", so "*.*"
-// matches every name, dot or not, "*." only names without a dot, and a mask without a dot only
-// names without a dot. Letters compare case-insensitively (ASCII).
+// True when `text` matches `pattern` as a whole: '*' any run of characters, '?' exactly one,
+// ASCII letters in any case. The one wildcard rule of the suite; mask_match applies it to the
+// two parts of a DOS name.
+bool wildcard_match(std::string_view pattern, std::string_view text);
+
+// True when `name` matches the mask `mask`, the rule of every file mask and name template of
+// the suite. A mask with a dot: name and mask are split at their last dot and the two parts
+// are matched apart; a '?' at the end of a part may also match nothing, and an empty part of
+// the name matches "*", so "*.*" matches every name, dot or not, and "*." only names without a
+// dot. A mask without a dot is matched against the whole name, so "*" matches every name.
+// Letters compare case-insensitively (ASCII).
 bool mask_match(std::string_view mask, std::string_view name);
 
 // One directory search, its entries read and sorted when it starts.

@@ -1,6 +1,9 @@
 #include "platform/machine/faults.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <string>
 
 namespace pc {
 
@@ -40,7 +43,32 @@ constexpr Name kEffects[] = {
     {"no-long-flag", int(FaultEffect::no_long_flag)},
     {"no-lost", int(FaultEffect::no_lost_detect)},
     {"no-busy", int(FaultEffect::no_busy_detect)},
+    {"flip", int(FaultEffect::flip_byte)},
+    {"erase-head", int(FaultEffect::erase_head)},
+    {"drive", int(FaultEffect::drive_type)},
+    {"load-point-start", int(FaultEffect::load_point_start)},
+    {"write-start", int(FaultEffect::write_start)},
+    {"byte-time", int(FaultEffect::byte_time)},
+    {"stop-delay", int(FaultEffect::stop_delay)},
+    {"stopping", int(FaultEffect::stopping)},
+    {"ready-delay", int(FaultEffect::ready_delay)},
+    {"extended-gap", int(FaultEffect::extended_gap)},
+    {"mark-write", int(FaultEffect::mark_write)},
+    {"mark-pass", int(FaultEffect::mark_pass)},
+    {"record-gap", int(FaultEffect::record_gap)},
+    {"backspace-gap", int(FaultEffect::backspace_gap)},
 };
+
+// A time in milliseconds (microseconds for the byte time), decimals allowed, not negative and
+// below a day.
+bool time_amount(std::string_view text, double& value) {
+  if (text.empty() || text.size() > 32) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  value = std::strtod(copy.c_str(), &end);
+  return end == copy.c_str() + copy.size() && value >= 0 && value < 86'400'000.0 &&
+         (copy[0] >= '0' && copy[0] <= '9');
+}
 
 template <std::size_t N>
 std::optional<int> lookup(const Name (&names)[N], std::string_view word) {
@@ -74,6 +102,8 @@ bool parse_rule(std::string_view line, FaultRule& rule, bool& empty) {
       rule.op = FaultOp(*op);
     } else if (word == "next") {
       rule.next = true;
+    } else if (word == "moving" || word == "stopped") {
+      rule.moving = word == "moving";
     } else if (word == "always") {
       rule.times = 0;
     } else if (key == "at") {
@@ -99,6 +129,18 @@ bool parse_rule(std::string_view line, FaultRule& rule, bool& empty) {
           if (v != "0" && v != "1") return false;
           rule.stuck_value = v == "1";
         }
+      } else if (rule.effect == FaultEffect::flip_byte) {
+        std::uint32_t index = 0;
+        if (!number(arg, index)) return false;
+        rule.amount = index;
+      } else if (rule.effect == FaultEffect::drive_type) {
+        static constexpr std::string_view kTypes[] = {"5300", "5003", "5306", "5309"};
+        const auto* type = std::find(std::begin(kTypes), std::end(kTypes), arg);
+        if (type == std::end(kTypes)) return false;
+        rule.amount = double(type - std::begin(kTypes));
+      } else if (is_timing_effect(rule.effect)) {
+        if (!time_amount(arg, rule.amount)) return false;
+        if (rule.effect == FaultEffect::byte_time && rule.amount < 1) return false;
       } else if (!arg.empty()) {
         return false;
       }
@@ -112,6 +154,7 @@ bool parse_rule(std::string_view line, FaultRule& rule, bool& empty) {
 }  // namespace
 
 bool is_controller_fault(FaultEffect effect) { return effect >= FaultEffect::stuck_counter_bit; }
+bool is_timing_effect(FaultEffect effect) { return effect >= FaultEffect::load_point_start; }
 bool is_operator_effect(FaultEffect effect) {
   return effect >= FaultEffect::offline && effect <= FaultEffect::ring_on;
 }
@@ -148,7 +191,7 @@ bool FaultSet::uses_position() const {
   return false;
 }
 
-FaultHits FaultSet::take(FaultOp op, std::size_t object_index) {
+FaultHits FaultSet::take(FaultOp op, std::size_t object_index, bool moving) {
   ++commands_;
   FaultHits hits;
   for (auto& a : rules_) {
@@ -160,6 +203,7 @@ FaultHits FaultSet::take(FaultOp op, std::size_t object_index) {
     }
     if (r.op != FaultOp::any && r.op != op) continue;
     if (r.at && *r.at != object_index) continue;
+    if (r.moving && *r.moving != moving) continue;
     switch (r.effect) {
       case FaultEffect::crc: hits.crc = true; break;
       case FaultEffect::parity: hits.parity = true; break;
@@ -169,6 +213,7 @@ FaultHits FaultSet::take(FaultOp op, std::size_t object_index) {
       case FaultEffect::long_record: hits.long_record = true; break;
       case FaultEffect::no_interrupt: hits.no_interrupt = true; break;
       case FaultEffect::wrong_check: hits.wrong_check = true; break;
+      case FaultEffect::flip_byte: hits.flip = std::size_t(r.amount); break;
       default: break;
     }
     if (r.times != 0 && ++a.used >= r.times) a.done = true;

@@ -207,6 +207,16 @@ unsigned Machine::skip_quiet_ms(unsigned limit) {
 
 // ---- the free functions ---------------------------------------------------------------------
 
+std::string tape_image_problem() {
+  if (!g_current || g_current->drive().image().attached()) return {};
+  return g_current->drive().image().error();
+}
+
+std::string take_tape_host_error() {
+  if (!g_current || !g_current->drive().image().attached()) return {};
+  return g_current->drive().image().take_error();
+}
+
 std::uint8_t inb(std::uint16_t port) { return g_current ? g_current->in(port) : 0xFF; }
 void outb(std::uint16_t port, std::uint8_t value) {
   if (g_current) g_current->out(port, value);

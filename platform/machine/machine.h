@@ -39,6 +39,13 @@ long clock();                   // the run-time library's clock(): ticks of 55 m
 inline constexpr double kClkTck = 18.2;
 std::uint32_t bios_ticks();     // the BIOS tick counter at 0040:006C (18.2 Hz)
 
+// The tape image as the host sees it: what kept the image from being opened (refused, in use
+// by another program), or "" when the drive holds it; and the host's error of the last failed
+// read or write of the image ("tape.tap: No space left on device"), cleared when taken. The
+// controller can only say "bad tape" for these.
+std::string tape_image_problem();
+std::string take_tape_host_error();
+
 // A far address in conventional memory.
 struct FarPtr {
   std::uint16_t seg = 0;

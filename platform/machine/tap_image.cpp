@@ -112,6 +112,10 @@ TapeStatus TapImage::open(const std::string& path) {
     if (fd < 0 && errno == ENOENT) {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // made by another program meanwhile
+      if (fd < 0 && errno == ENOENT) {  // no blank tape in a directory that is not there
+        error_ = path + ": " + std::strerror(errno);
+        return TapeStatus::unattached;
+      }
       if (fd < 0) {  // a blank tape that cannot be written here: a write says why
         attached_ = true;
         return TapeStatus::ok;
@@ -342,7 +346,9 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
     case ObjectKind::bad_record:
       if (data) {
         data->resize(object.length);
+        errno = 0;
         if (object.length && !read_bytes(data->data(), object.length, object.offset + 4)) {
+          error_ = path_ + ": " + (errno ? std::strerror(errno) : "the file was cut short");
           data->clear();
           motion.status = TapeStatus::io_error;
           return motion;

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -88,6 +89,8 @@ class TapImage {
   bool read_only() const { return read_only_; }
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
+  // The error of the last failed operation, cleared.
+  std::string take_error() { return std::exchange(error_, {}); }
   // Whether the gaps asked for by writes are recorded as erase-gap words (off: timing only).
   void set_record_gaps(bool on) { record_gaps_ = on; }
 

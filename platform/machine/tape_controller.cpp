@@ -186,8 +186,9 @@ void TapeController::accept(std::uint8_t byte) {
   stopped_at_load_point_ = false;
   busy_ = true;
   pic_.lower(kTapeIrqLine);
-  timing_ = &drive_timing(drive_type_index(byte));
-  hits_ = faults_.take(fault_op(code), faults_.uses_position() ? drive_.image().records_before() : 0);
+  set_timing(byte);
+  const bool moving = clock_.now() < drive_.stop_end_ns && !drive_.rewind_busy(clock_.now());
+  hits_ = faults_.take(fault_op(code), faults_.uses_position() ? drive_.image().records_before() : 0, moving);
   entry_ = begin_entry(byte);
 
   const bool known = code == kRead || code == kWrite || code == kMark || code == kSpace ||
@@ -289,6 +290,73 @@ std::uint8_t TapeController::error_bits(TapeStatus status) {
   return error_bit::program;
 }
 
+// The drive type's timing (the machine's own type when a fault rule sets one), with the timing
+// that fault rules replace.
+void TapeController::set_timing(std::uint8_t command_byte) {
+  const FaultRule* type = faults_.controller_fault(FaultEffect::drive_type);
+  timing_value_ = drive_timing(type ? int(type->amount) : drive_type_index(command_byte));
+  DriveTiming& t = timing_value_;
+  const auto ms = [this](FaultEffect effect, std::uint64_t& field) {
+    if (const FaultRule* r = faults_.controller_fault(effect)) field = std::uint64_t(r->amount * 1e6);
+  };
+  if (const FaultRule* r = faults_.controller_fault(FaultEffect::byte_time))
+    t.byte_ns = std::max<std::uint64_t>(1, std::uint64_t(r->amount * 1e3));
+  ms(FaultEffect::load_point_start, t.load_point_start_ns);
+  ms(FaultEffect::write_start, t.write_start_ns);
+  ms(FaultEffect::stop_delay, t.stop_delay_ns);
+  ms(FaultEffect::stopping, t.stopping_ns);
+  ms(FaultEffect::ready_delay, t.post_record_ns);
+  ms(FaultEffect::mark_write, t.mark_write_ns);
+  ms(FaultEffect::mark_pass, t.mark_pass_ns);
+  if (const FaultRule* r = faults_.controller_fault(FaultEffect::record_gap)) {
+    // a read starts with the drive's start and then one record gap
+    const std::uint64_t gap = std::uint64_t(r->amount * 1e6);
+    t.read_start_ns = t.read_start_ns - std::min(t.read_start_ns, t.record_gap_ns) + gap;
+    t.record_gap_ns = gap;
+  }
+  const auto gap_bytes = [&t](double gap_ms) {
+    return std::uint32_t(std::uint64_t(gap_ms * 1e6 / double(t.byte_ns) / 4.0 + 0.5) * 4);
+  };
+  if (const FaultRule* r = faults_.controller_fault(FaultEffect::extended_gap)) t.extended_gap_bytes = gap_bytes(r->amount);
+  if (const FaultRule* r = faults_.controller_fault(FaultEffect::backspace_gap)) t.backspace_gap_bytes = gap_bytes(r->amount);
+}
+
+// One object passed forward or back. A tape mark that a faulty erase head wiped is erased tape:
+// it is passed like a gap and the motion goes on to the next object.
+TapeMotion TapeController::move(bool forward, std::vector<std::uint8_t>* data) {
+  TapImage& image = drive_.image();
+  std::uint64_t wiped = 0;
+  for (;;) {
+    TapeMotion motion = forward ? image.read_forward(data) : image.space_reverse();
+    const std::size_t at = forward ? image.index() - 1 : image.index();
+    if (motion.status != TapeStatus::tape_mark || !erased_mark(at)) {
+      motion.gap_bytes += wiped;
+      return motion;
+    }
+    wiped += motion.gap_bytes + image.objects()[at].size;
+  }
+}
+
+bool TapeController::erased_mark(std::size_t index) const {
+  const auto& objects = drive_.image().objects();
+  return !erased_marks_.empty() && index < objects.size() && erased_marks_.count(objects[index].offset) != 0;
+}
+
+// A record just written with a faulty erase head: the tape mark behind it is wiped.
+void TapeController::erase_mark_behind() {
+  const auto& objects = drive_.image().objects();
+  for (std::size_t i = drive_.image().index(); i < objects.size(); ++i) {
+    if (objects[i].kind == ObjectKind::gap) continue;
+    if (objects[i].kind == ObjectKind::tape_mark) erased_marks_.insert(objects[i].offset);
+    return;
+  }
+}
+
+// What was written over is new tape: no wiped mark stays in it.
+void TapeController::forget_erased(std::uint64_t from, std::uint64_t to) {
+  erased_marks_.erase(erased_marks_.lower_bound(from), erased_marks_.lower_bound(to));
+}
+
 // Erased or damaged tape passes at the drive's speed, but the drive gives up on a long stretch.
 std::uint64_t TapeController::stretch_ns(std::uint64_t bytes) const {
   return std::min(bytes * timing_->byte_ns, timing_->blank_tape_ns);
@@ -310,9 +378,10 @@ void TapeController::start_read() {
   std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->read_start_ns;
   drive_.at_load_point = false;
   drive_.moved_back = false;
-  const TapeMotion motion = drive_.image().read_forward(&data_);
+  const TapeMotion motion = move(true, &data_);
   start_ns += stretch_ns(motion.gap_bytes);
   read_status_ = motion.status;
+  if (hits_.flip && motion.status == TapeStatus::ok && *hits_.flip < data_.size()) data_[*hits_.flip] ^= 0xFF;
   const bool nothing = motion.status == TapeStatus::eom || motion.status == TapeStatus::io_error ||
                        motion.status == TapeStatus::unattached;
   if (nothing) {  // blank tape: the drive reads on and gives up
@@ -379,7 +448,7 @@ void TapeController::start_write(bool extended_gap) {
   const std::uint64_t now = clock_.now();
   std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->write_start_ns;
   gap_bytes_ = extended_gap ? timing_->extended_gap_bytes : 0;
-  if (!drive_.at_load_point && drive_.moved_back) gap_bytes_ += timing_->backspace_gap_bytes;
+  if (!drive_.at_load_point && drive_.moved_back) gap_bytes_ += timing_->backspace_gap_bytes + back_gap_bytes_;
   start_ns += gap_bytes_ * timing_->byte_ns;
   data_.clear();
   moved_ = 0;
@@ -404,7 +473,10 @@ void TapeController::finish_write() {
   if (data_lost_ && !faults_.has(FaultEffect::no_lost_detect)) e |= error_bit::data_lost;
   drive_.at_load_point = false;
   drive_.moved_back = false;
+  const std::uint64_t from = drive_.image().offset();
   const TapeStatus written = drive_.image().write_record(data_, gap_bytes_);
+  forget_erased(from, drive_.image().offset());
+  if (written == TapeStatus::ok && faults_.has(FaultEffect::erase_head)) erase_mark_behind();
   e |= error_bits(written);
   set_check_character(hits_.wrong_check);
   e |= end_of_tape();
@@ -477,7 +549,7 @@ void TapeController::sync_transfer() {
 
 void TapeController::start_mark() {
   std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->write_start_ns;
-  gap_bytes_ = !drive_.at_load_point && drive_.moved_back ? timing_->backspace_gap_bytes : 0;
+  gap_bytes_ = !drive_.at_load_point && drive_.moved_back ? timing_->backspace_gap_bytes + back_gap_bytes_ : 0;
   start_ns += gap_bytes_ * timing_->byte_ns + timing_->mark_write_ns;
   phase_ = Phase::moving;
   event_ = clock_.schedule(clock_.now() + start_ns, [this] {
@@ -486,7 +558,9 @@ void TapeController::start_mark() {
     drive_.moved_back = false;
     // the card reports the mark it has just written
     std::uint8_t e = fault_errors() | error_bits(TapeStatus::tape_mark);
+    const std::uint64_t from = drive_.image().offset();
     e |= error_bits(drive_.image().write_mark(gap_bytes_));
+    forget_erased(from, drive_.image().offset());
     e |= end_of_tape();
     after_motion(clock_.now(), e);
   });
@@ -499,8 +573,9 @@ void TapeController::space_step(bool forward, bool first) {
     drive_.at_load_point = false;
   }
   drive_.moved_back = !forward;
-  const TapeMotion motion = forward ? drive_.image().space_forward() : drive_.image().space_reverse();
+  const TapeMotion motion = move(forward, nullptr);
   ns += stretch_ns(motion.gap_bytes);
+  back_gap_bytes_ = forward ? 0 : motion.gap_bytes;
   const TapeStatus status = motion.status;
   if (status == TapeStatus::eom || status == TapeStatus::io_error || status == TapeStatus::unattached) {
     const bool blank = forward && status == TapeStatus::eom;

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/machine/dma8237.h"
@@ -94,6 +95,11 @@ class TapeController : public DmaObserver {
   std::uint8_t end_of_tape() const;
   void pass_blank_tape();
   std::uint64_t stretch_ns(std::uint64_t bytes) const;
+  void set_timing(std::uint8_t command_byte);
+  TapeMotion move(bool forward, std::vector<std::uint8_t>* data);
+  bool erased_mark(std::size_t index) const;
+  void erase_mark_behind();
+  void forget_erased(std::uint64_t from, std::uint64_t to);
   TapePosition position() const;
   TraceEntry begin_entry(std::uint8_t byte) const;
 
@@ -118,7 +124,10 @@ class TapeController : public DmaObserver {
 
   // the running command
   Phase phase_ = Phase::idle;
-  const DriveTiming* timing_ = &drive_timing(0);
+  DriveTiming timing_value_ = drive_timing(0);  // the drive type's, with the timing faults
+  const DriveTiming* timing_ = &timing_value_;
+  std::uint64_t back_gap_bytes_ = 0;  // the gaps the last space back passed over
+  std::set<std::uint64_t> erased_marks_;  // file offsets of tape marks a faulty erase head wiped
   std::optional<VirtualClock::EventId> event_;
   FaultHits hits_;
   TraceEntry entry_;

@@ -36,7 +36,9 @@ TEST(MaskMatch, DosRules) {
       {"*.*", "a.txt", true},
       {"*.*", "archive.tar.gz", true},
       {"*", "README", true},
-      {"*", "a.txt", false},         // no dot in the mask: no extension in the name
+      {"*", "a.txt", true},          // no dot in the mask: the whole name
+      {"READ*", "README.TXT", true},
+      {"READ?", "README", false},
       {"*.", "README", true},
       {"*.", "a.txt", false},
       {"*.TXT", "a.txt", true},      // case-insensitive

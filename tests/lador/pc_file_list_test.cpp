@@ -72,7 +72,8 @@ TEST(PcFileList, MasksMarkAndAreCutTo12) {
   const Case cases[] = {
       {"", {1, 1, 1, 1}},
       {"*", {0, 0, 0, 0}},
-      {"*.*", {1, 0, 0, 0}},
+      {"*.*", {0, 0, 0, 0}},  // as DOS: names without a dot too
+      {"*.", {0, 1, 1, 1}},
       {"*.txt", {1, 1, 0, 0}},
       {"?.???", {1, 0, 0, 0}},
       {"README******X", {0, 1, 1, 1}},  // the X is the 13th character and is dropped

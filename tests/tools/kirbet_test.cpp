@@ -213,8 +213,11 @@ TEST_F(Kirbet, PatternWithDirectoryMatchesAsDos) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"B.Txt", "a.txt"}));
   EXPECT_EQ(paths, (std::vector<std::string>{path("sub/B.Txt"), path("sub/a.txt")}));
-  // A mask without a dot only takes names without one.
-  const std::vector<FoundFile> plain = kirbet_find(path("sub/*"));
+  // A mask without a dot is matched against the whole name; "*." takes names without a dot.
+  std::vector<std::string> all;
+  for (const FoundFile& f : kirbet_find(path("sub/*"))) all.push_back(f.name);
+  EXPECT_EQ(all, (std::vector<std::string>{"B.Txt", "a.txt", "c.txt.bak", "noext"}));
+  const std::vector<FoundFile> plain = kirbet_find(path("sub/*."));
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_EQ(plain[0].name, "noext");
 }

@@ -1,8 +1,10 @@
 // The demo tape the build lays out beside the help files: a well-formed SIMH image of a
-// Files-11 labelled volume.
+// Files-11 labelled volume. The test makes its own with the build's tool, since the user may
+// have put a tape of their own in build/demo.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,7 +42,9 @@ std::vector<std::string> records_of(const std::string& tap, bool* ok) {
 }
 
 TEST(DemoTape, IsALabelledVolumeOfThreeFiles) {
-  const std::string path = std::string(ZEP_BIN_DIR) + "/../demo/tape.tap";
+  const zep_test::TempDir dir("zep-demo-tape");
+  const std::string path = dir / "tape.tap";
+  ASSERT_EQ(std::system(("'" ZEP_MAKE_DEMO_TAPE "' '" + path + "'").c_str()), 0);
   ASSERT_TRUE(std::filesystem::exists(path));
   bool ok = false;
   const std::vector<std::string> r = records_of(zep_test::slurp(path), &ok);

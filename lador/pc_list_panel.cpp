@@ -1,0 +1,139 @@
+#include "lador/pc_list_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console/cp866.h"
+#include "platform/dos/directory.h"
+#include "tape/error_routine.h"
+#include "toolkit/dialog_kit.h"
+#include "toolkit/event.h"
+#include "toolkit/scroll_bar.h"
+
+std::string pc_list_line(std::string_view shown_name, std::uint64_t size) {
+  const std::size_t dot = shown_name.rfind('.');
+  const std::string base(dot == std::string_view::npos ? shown_name : shown_name.substr(0, dot));
+  const std::string ext(dot == std::string_view::npos ? std::string_view() : shown_name.substr(dot + 1));
+  char sz[24];
+  std::snprintf(sz, sizeof sz, "%8llu", static_cast<unsigned long long>(size));
+  std::string line = base;
+  if (line.size() < 8) line.append(8 - line.size(), ' ');
+  line += ' ';
+  if (ext.size() < 3) line.append(3 - ext.size(), ' ');
+  line += ext;
+  line += ' ';
+  line += sz;
+  return line;
+}
+
+std::string selection_summary(int selected, std::uint64_t total) {
+  char n[16], t[24];
+  std::snprintf(n, sizeof n, "%3d", selected);
+  std::snprintf(t, sizeof t, "%9llu", static_cast<unsigned long long>(total));
+  return std::string(" Выбрано файлов: "_cpv) + n + std::string(" общей длиной: "_cpv) + t +
+         std::string(" байт"_cpv);
+}
+
+void pc_list_notice_truncated(const PcFileList& list) {
+  if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
+}
+
+PcListPanel::PcListPanel(PcFileList& l, ListModel& model, LineFormat line, SummaryFormat summary_format)
+    : list(l), dir(kDirFieldSize, '\0'), model_(model), line_(std::move(line)),
+      summary_format_(std::move(summary_format)) {
+  start_dir_ = dos::getcwd();
+  const std::string_view shown = pc_list_dir(list);
+  const std::size_t n = std::min(shown.size(), dir.size() - 1);
+  std::memcpy(dir.data(), shown.data(), n);
+  dir[n] = '\0';
+  rebuild();
+}
+
+PcListPanel::~PcListPanel() { pc_list_chdir(list, start_dir_); }
+
+InputLine* PcListPanel::mask_input(int col, int row, int width, int size) {
+  size = std::clamp(size, 1, static_cast<int>(sizeof mask));
+  return kit_input(mask, size, col, row, width, [this](ClientData*, Event&) { apply_mask(); });
+}
+
+InputLine* PcListPanel::dir_input(int col, int row, int width) {
+  return kit_input(dir.data(), static_cast<int>(dir.size()), col, row, width,
+                   [this](ClientData*, Event&) { change_dir(); });
+}
+
+Window* PcListPanel::list_pane(int left, int top, int right, int bottom, Callback on_enter) {
+  const Palette& p = kPalette;
+  pane_ = kit_pane(left, top, right, bottom, p.list);
+  const int rows = bottom - top + 1;
+  box_ = listbox_init(1, 1, right - left, rows, p.list_marked, p.list, p.list_cursor,
+                      p.list_marked_cursor, model_.texts(), model_.marks(), model_.count_ptr(),
+                      [this, on_enter = std::move(on_enter)](ClientData* target, Event& ev) {
+                        if ((ev.type == EV_CHAR || ev.type == EV_KEY) && ev.key == CH_ENTER) {
+                          if (on_enter) on_enter(target, ev);
+                        } else {
+                          recount();
+                        }
+                      });
+  window_add(*pane_, box_, vscroll_init(right - left + 1, 1, rows, model_.count_ptr(), p.scroll_bar));
+  rebuild();
+  return pane_;
+}
+
+Label* PcListPanel::summary_line(int col, int row) {
+  summary_label_ = kit_label(std::string(summary_format_(0, 0).size() + 1, ' '), col, row);
+  recount();
+  return summary_label_;
+}
+
+void PcListPanel::rebuild() {
+  const int count = pc_list_count(list);
+  const char* const* shown = pc_list_shown(list);
+  const std::uint64_t* sizes = pc_list_sizes(list);
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) lines.push_back(line_(shown[i], sizes[i]));
+  model_.set(std::move(lines), pc_list_marks(list));
+  if (box_) model_.attach(*box_);
+}
+
+void PcListPanel::recount() {
+  const std::uint16_t* marks = pc_list_marks(list);
+  const std::uint64_t* sizes = pc_list_sizes(list);
+  selected = 0;
+  total = 0;
+  for (int i = 0; i < model_.count(); ++i) {
+    if (marks[i] != 0) continue;
+    ++selected;
+    total += sizes[i];
+  }
+  summary = summary_format_(selected, total);
+  kit_show_label(summary_label_, summary);
+}
+
+void PcListPanel::redraw() {
+  if (pane_) {
+    MouseHidden hidden;
+    pane_->draw();
+  }
+  if (Window* top = pane_ ? pane_->owner : nullptr; top && top->focused) top->focused->focus();
+}
+
+void PcListPanel::apply_mask() {
+  pc_list_apply_mask(list, mask);
+  rebuild();
+  recount();
+  redraw();
+}
+
+bool PcListPanel::change_dir() {
+  if (pc_list_chdir(list, std::string(dir.data())) != PC_LIST_OK) {
+    error_box(" Каталог "_cp, "        Недопустимое имя каталога        "_cp);
+    return false;
+  }
+  rebuild();
+  recount();
+  redraw();
+  pc_list_notice_truncated(list);
+  return true;
+}

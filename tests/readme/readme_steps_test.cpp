@@ -1,0 +1,80 @@
+// The README hands build/bin and build/demo to the user. Do there what it tells a user to do
+// (put a tape of one's own in the demo directory, store zep's, ganvik's and lorvan's settings),
+// then run the other test programs: none of them may notice. The user's real files are never
+// touched: the steps run in a private mount namespace where scratch copies stand in for both
+// directories.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/common/files.h"
+#include "tests/common/headless_run.h"
+#include "tests/common/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool can_unshare() {
+  return zep_test::exit_code(std::system("unshare -m true >/dev/null 2>&1")) == 0 ||
+         zep_test::exit_code(std::system("unshare -rm true >/dev/null 2>&1")) == 0;
+}
+
+TEST(ReadmeSteps, LeaveEveryOtherTestAsItWas) {
+  if (!can_unshare()) GTEST_SKIP() << "no private mount namespace here";
+  const zep_test::TempDir dir("zep-readme");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string bin = ZEP_USER_BIN_DIR, demo = ZEP_BUILD_DIR "/demo";
+  const std::string tape_before = zep_test::slurp(demo + "/tape.tap");
+  const std::string lorvan_before = zep_test::slurp(bin + "/lorvan");
+
+  // One record and two tape marks: a tape that is no labelled volume.
+  dir.write("own.tap", std::string("\x04\0\0\0ABCD\x04\0\0\0\0\0\0\0\0\0\0\0", 20));
+  // ganvik: Установки, drive type 5309, Сохpанить.
+  dir.write("ganvik.keys", "key Enter\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+                           "key End\nkey Left\nkey Enter\nkey Esc\n");
+  // zep: Параметры, drive type 5003, Сохранить, leave.
+  dir.write("zep.keys", "key Enter\nkey Down\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\n"
+                        "key Enter\nkey Esc\nkey Esc\n");
+  const std::string script =
+      "set -e\n"
+      "mkdir '" + dir / "bin" + "' '" + dir / "demo" + "'\n"
+      "cp -a '" + bin + "/.' '" + dir / "bin" + "'\n"
+      "cp -a '" + demo + "/.' '" + dir / "demo" + "'\n"
+      "mount --bind '" + dir / "bin" + "' '" + bin + "'\n"
+      "mount --bind '" + dir / "demo" + "' '" + demo + "'\n"
+      "cd '" + demo + "'\n"
+      "cp '" + dir / "own.tap" + "' tape.tap\n"
+      "export ZEP_SCREEN=headless\n"
+      "ZEP_KEYS='" + dir / "zep.keys" + "' ../bin/zep >/dev/null 2>&1 || true\n"
+      "ZEP_KEYS='" + dir / "ganvik.keys" + "' ../bin/ganvik no >/dev/null 2>&1 || true\n"
+      "../bin/lorvan S 5309 3 3 1 3 >/dev/null\n"
+      "cmp -s '" + dir / "own.tap" + "' tape.tap\n"
+      "! cmp -s ../bin/lorvan '" ZEP_BIN_DIR "/lorvan'\n"
+      "! cmp -s ../bin/ganvik '" ZEP_BIN_DIR "/ganvik'\n"
+      "test -s zep.cnf\n"
+      "unset ZEP_SCREEN\n"
+      "echo STEPS-DONE\n"
+      "cd '" + dir.path() + "'\n"
+      "for t in '" ZEP_BUILD_DIR "'/tests-bin/test_*; do\n"
+      "  case \"$t\" in */test_readme) continue;; esac\n"
+      "  log=\"$(basename \"$t\").log\"\n"
+      "  \"$t\" --gtest_brief=1 >\"$log\" 2>&1 || { echo \"FAILED: $t\"; tail -40 \"$log\"; }\n"
+      "done\n";
+  dir.write("steps.sh", script);
+  const std::string unshare = zep_test::exit_code(std::system("unshare -m true >/dev/null 2>&1")) == 0
+                                  ? "unshare -m" : "unshare -rm";
+  const std::string cmd = unshare + " sh '" + dir / "steps.sh" + "' >'" + dir / "out" + "' 2>&1";
+  const int rc = zep_test::exit_code(std::system(cmd.c_str()));
+  const std::string out = zep_test::slurp(dir / "out");
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("STEPS-DONE"), std::string::npos) << out;
+  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  // The user's own files are as they were.
+  EXPECT_EQ(zep_test::slurp(demo + "/tape.tap"), tape_before);
+  EXPECT_EQ(zep_test::slurp(bin + "/lorvan"), lorvan_before);
+}
+
+}  // namespace
