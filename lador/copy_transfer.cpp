@@ -11,12 +11,14 @@
 
 #include "lador/checksum.h"
 #include "lador/ebcdic.h"
+#include "lador/pc_transfer.h"
+#include "platform/dos/ascii.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/safe_rewrite.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
-#include "toolkit/boxes.h"
+#include "toolkit/dialog_kit.h"
 
 namespace {
 
@@ -42,22 +44,6 @@ int rewind(CopyTransfer& t, const char* op) {
     return -1;
   }
   return 1;
-}
-
-int ask(std::string_view text) {
-  return confirm_show(confirm_new(title_init(text, 0x7E, 0x70), FRAME_DOUBLE, 0x70, 0x7F, 0x2F,
-                                  0x20, 0x2E, 0x2E, "Окно подтверждения"_cp));
-}
-
-int ask_text(std::string_view prompt, char* buffer, int size) {
-  return inputbox_show(inputbox_new(title_init(prompt, 0x7E, 0x70), buffer, size, FRAME_DOUBLE,
-                                    0x70, 0x7F, 0x1F, 0x30, 0x2F, 0x20, 0x2E, 0x2E,
-                                    "Окно ввода"_cp));
-}
-
-bool exists_here(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string entry_label(const FileEntry& e) {
@@ -159,13 +145,13 @@ void make_copy_file_header(std::uint8_t* buffer, int n) {
 int copy_file_from_tape(CopyTransfer& t, const FileEntry& entry, const std::string& target_dir,
                         const std::string& pc_name) {
   std::string path = dos::tape_name_path(target_dir, pc_name);
-  if (exists_here(path)) {
+  if (pc_path_exists(path)) {
     const std::string shown = dos::linux_name_to_cp866(path);
-    if (ask(std::string(" Файл: "_cpv) + shown + std::string(" уже существует, переписать ?"_cpv)) != 0)
+    if (kit_ask(std::string(" Файл: "_cpv) + shown + std::string(" уже существует, переписать ?"_cpv)) != 0)
       return 1;
     std::vector<char> field(std::max<std::size_t>(81, shown.size() + 1), '\0');
     std::memcpy(field.data(), shown.data(), shown.size());
-    if (ask_text(" Введите новое имя файла "_cpv, field.data(), static_cast<int>(field.size())) != 0)
+    if (kit_ask_text(" Введите новое имя файла "_cpv, field.data(), static_cast<int>(field.size())) != 0)
       return 1;
     const std::string edited(field.data());
     if (edited != shown) path = cp866::to_utf8(edited);
@@ -200,22 +186,34 @@ int copy_file_from_tape(CopyTransfer& t, const FileEntry& entry, const std::stri
   return 1;
 }
 
-int copy_files_from_tape(CopyTransfer& t, const FileEntry* entries, int count,
-                         const std::uint16_t* marks, const std::string& target_dir) {
+namespace {
+
+// Visits the marked entries in list order, the tape positioned behind each one's header, and
+// rewinds at the end; stops at the first entry `one` fails. 1, or -1.
+int for_each_marked(CopyTransfer& t, const FileEntry* entries, int count, const std::uint16_t* marks,
+                    const char* op, const std::function<int(int, const FileEntry&)>& one) {
   t.current_file = 0;
   t.past_mark = false;
   int result = 1;
   for (int i = 0; i < count; ++i) {
     if (marks[i] != 0) continue;
     const FileEntry& e = entries[i];
-    if (tape_seek_file(t, e.tape_file != 0 ? e.tape_file : i + 1) < 0 ||
-        copy_file_from_tape(t, e, target_dir, tape_name_to_pc_name(e.name1, e.name2)) < 0) {
+    if (tape_seek_file(t, e.tape_file != 0 ? e.tape_file : i + 1) < 0 || one(i, e) < 0) {
       result = -1;
       break;
     }
   }
-  if (rewind(t, op_from()) < 0) result = -1;
+  if (rewind(t, op) < 0) result = -1;
   return result;
+}
+
+}  // namespace
+
+int copy_files_from_tape(CopyTransfer& t, const FileEntry* entries, int count,
+                         const std::uint16_t* marks, const std::string& target_dir) {
+  return for_each_marked(t, entries, count, marks, op_from(), [&](int, const FileEntry& e) {
+    return copy_file_from_tape(t, e, target_dir, tape_name_to_pc_name(e.name1, e.name2));
+  });
 }
 
 // --- Checksums ---
@@ -240,24 +238,14 @@ int checksum_tape_files(CopyTransfer& t, const std::uint16_t* marks, const FileE
                         int count, char (*texts)[6], std::uint16_t& total,
                         const std::function<void(int)>& shown) {
   total = 0;
-  t.current_file = 0;
-  t.past_mark = false;
-  int result = 1;
-  for (int i = 0; i < count; ++i) {
-    if (marks[i] != 0) continue;
-    const FileEntry& e = entries[i];
+  return for_each_marked(t, entries, count, marks, op_sum(), [&](int i, const FileEntry& e) {
     std::uint16_t sum = 0;
-    if (tape_seek_file(t, e.tape_file != 0 ? e.tape_file : i + 1) < 0 ||
-        copy_file_checksum(t, e, sum) < 0) {
-      result = -1;
-      break;
-    }
+    if (copy_file_checksum(t, e, sum) < 0) return -1;
     std::snprintf(texts[i], 6, "%5u", static_cast<unsigned>(sum));
     if (shown) shown(i);
     checksum_add(total, sum);
-  }
-  if (rewind(t, op_sum()) < 0) result = -1;
-  return result;
+    return 1;
+  });
 }
 
 // --- To tape ---
@@ -426,22 +414,13 @@ int copy_files_to_tape(CopyTransfer& t, TapeDirectory& dir, const std::string& p
 int ask_new_tape_name(char* id, char* name1, char* name2) {
   const std::string q = std::string(" Файл: "_cpv) + trimmed(id) + " " + trimmed(name1) + " " +
                         trimmed(name2) + std::string(" уже существует, копировать ?"_cpv);
-  if (ask(q) != 0) return 1;
+  if (kit_ask(q) != 0) return 1;
   char field[19] = {};
-  if (ask_text(" Введите новое имя файла (ID NAME1 NAME2) "_cpv, field, sizeof field) != 0) return 1;
-  std::vector<std::string> words;
-  std::string_view rest(field);
-  while (!rest.empty() && words.size() < 3) {
-    const std::size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    const std::size_t end = std::min(rest.find(' '), rest.size());
-    words.emplace_back(rest.substr(0, end));
-    rest.remove_prefix(end);
-  }
-  if (words.size() < 3) return 1;
-  std::string w0 = words[0].substr(0, 2);
-  std::memcpy(id, w0.c_str(), w0.size() + 1);
+  if (kit_ask_text(" Введите новое имя файла (ID NAME1 NAME2) "_cpv, field, sizeof field) != 0) return 1;
+  const char* words[3] = {};
+  if (split_words(words, field, 3) < 3) return 1;
+  std::memcpy(id, words[0], std::min<std::size_t>(std::strlen(words[0]), 2));
+  id[std::min<std::size_t>(std::strlen(words[0]), 2)] = '\0';
   pad_field(name1, words[1], 6);
   pad_field(name2, words[2], 6);
   return 0;
@@ -483,9 +462,7 @@ bool split_pat_obj_name(const std::string& base, const std::string& ext, char* n
 }
 
 int pc_name_to_tape_name(const std::string& pc_name, char* name1, char* name2) {
-  std::string name = pc_name;
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string name = ascii::upper(pc_name);
   if (name.find(' ') != std::string::npos) {
     error_box(op_to(), " Недопустимое имя файла "_cp);
     return -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lador/ebcdic.h"
+#include "platform/dos/ascii.h"
 #include "platform/console/cp866.h"
 #include "tape/error_routine.h"
 #include "tape/strings.h"
@@ -36,10 +37,8 @@ void decode_field(const std::uint8_t* src, int width, bool pat, char* dest) {
 
 // A name from tape as it may be shown: control bytes and NULs as '?'.
 void shown_field(char* text, int width) {
-  for (int i = 0; i < width; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) text[i] = '?';
-  }
+  for (int i = 0; i < width; ++i)
+    if (ascii::is_control(text[i])) text[i] = '?';
 }
 
 // Writes `text` (NUL-terminated, at most width) blank-padded into a stored field.

@@ -14,7 +14,7 @@ void put_le16(std::uint8_t* p, std::uint16_t v) {
 // `text` blank-padded and cut to `width` into `out`.
 void pad_field(std::string_view text, char* out, std::size_t width) {
   std::memset(out, ' ', width);
-  std::memcpy(out, text.data(), std::min(width, text.size()));
+  text.copy(out, std::min(width, text.size()));
 }
 
 }  // namespace

@@ -64,6 +64,41 @@ void at_exit();
 bool read_handoff(const std::string& path, VideoBuffer* v, int* pos);
 bool write_handoff(const std::string& path, const VideoBuffer& v, int pos);
 
+// A terminal whose TERM has no terminfo entry (a remote session that names a terminal this
+// machine does not know) is driven as a plain ANSI terminal, and the user is told once. TERM is
+// changed for the programs started from here too, so they do not say it again.
+// A relative ZEP_DUMP names a file in the directory the program started in, whatever
+// directory it changes to later (and so for the programs it starts): made absolute before main.
+[[maybe_unused]] const bool g_dump_path_resolved = [] {
+  const char* d = std::getenv("ZEP_DUMP");
+  if (d == nullptr || *d == '\0' || *d == '/') return false;
+  char* cwd = ::getcwd(nullptr, 0);
+  if (cwd == nullptr) return false;
+  const std::string absolute = std::string(cwd) + "/" + d;
+  std::free(cwd);
+  return ::setenv("ZEP_DUMP", absolute.c_str(), 1) == 0;
+}();
+
+void write_all(int fd, const char* p, std::size_t n);
+
+bool fall_back_to_ansi() {
+  const char* term = std::getenv("TERM");
+  const std::string given = term != nullptr ? term : "";
+  ::setenv("TERM", "ansi", 1);
+  if (!detail::terminfo_usable()) {
+    if (term != nullptr) ::setenv("TERM", given.c_str(), 1);
+    else ::unsetenv("TERM");
+    return false;
+  }
+  std::string name = given;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const std::string line = cp866::to_utf8_text("Тип терминала TERM="_cpv) + name +
+                           cp866::to_utf8_text(" неизвестен: работаем как с простым терминалом ANSI\n"_cpv);
+  write_all(STDERR_FILENO, line.data(), line.size());
+  return true;
+}
+
 Session& session() {
   if (g_session != nullptr) return *g_session;
   g_session = new Session;  // lives to the end of the process, after every atexit handler
@@ -75,8 +110,9 @@ Session& session() {
   } else if (screen != nullptr && std::strcmp(screen, "terminal") == 0) {
     s.backend = Backend::terminal;
     s.explicit_terminal = true;
+    if (ttys && !detail::terminfo_usable()) fall_back_to_ansi();
   } else {
-    s.backend = ttys && detail::terminfo_usable() ? Backend::terminal : Backend::headless;
+    s.backend = ttys && (detail::terminfo_usable() || fall_back_to_ansi()) ? Backend::terminal : Backend::headless;
     s.auto_headless = s.backend == Backend::headless;
   }
   s.mouse = !env_is("ZEP_MOUSE", "0");

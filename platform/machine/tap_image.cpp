@@ -112,6 +112,10 @@ TapeStatus TapImage::open(const std::string& path) {
     if (fd < 0 && errno == ENOENT) {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // made by another program meanwhile
+      if (fd < 0 && errno == ENOENT) {  // no blank tape in a directory that is not there
+        error_ = path + ": " + std::strerror(errno);
+        return TapeStatus::unattached;
+      }
       if (fd < 0) {  // a blank tape that cannot be written here: a write says why
         attached_ = true;
         return TapeStatus::ok;

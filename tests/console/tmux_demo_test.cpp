@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/common/files.h"
+#include "tests/common/temp_dir.h"
 #include "tests/common/tmux_session.h"
 
 namespace {
@@ -75,6 +77,22 @@ TEST_F(Tmux, DemoDrawsAFramedBoxInColourAndReadsAKey) {
   EXPECT_EQ(after.find("Проба консоли"), std::string::npos);  // the normal screen is back
   EXPECT_TRUE(wait_for("COOKED")) << capture();  // cooked mode again
   EXPECT_EQ(flags(), "0 0 0\n");
+}
+
+// A TERM that this machine has no terminfo entry for: the screen as on a plain ANSI terminal,
+// and one line on standard error that says so.
+TEST(TmuxUnknownTerm, FallsBackToAPlainAnsiTerminal) {
+  if (!zep_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  const zep_test::TempDir dir("zep-term");
+  const std::string err = dir / "err";
+  TmuxSession term("term", "env -u ZEP_SCREEN -u ZEP_KEYS TERM=zep-no-such-terminal " ZEP_BIN_DIR
+                   "/condemo 2>'" + err + "'; echo EXIT=$?; sleep 60", 90, 30);
+  ASSERT_TRUE(term.started());
+  ASSERT_TRUE(term.wait_for("║ Нажмите клавишу или щёлкните мышью            ║")) << term.capture();
+  term.keys("Escape");
+  ASSERT_TRUE(term.wait_for("EXIT=0")) << term.capture();
+  EXPECT_EQ(zep_test::slurp(err),
+            "Тип терминала TERM=zep-no-such-terminal неизвестен: работаем как с простым терминалом ANSI\n");
 }
 
 // A resize repaints the whole box; SIGTERM restores the terminal before the program dies.

@@ -226,7 +226,6 @@ TEST_F(LorvanFaults, HostErrorsAreSaidAsTheyAre) {
   };
   const Case cases[] = {
       {"W, the disk full under the tape image", {"W"}, "", 10000, "tape.tap: File too large\n"},
-      {"W, the image's directory missing", {"W"}, "no/such/dir/t.tap", -1, "t.tap: No such file or directory\n"},
       {"R, the disk full under the image file", {"R"}, "", 10000, "mt_image.mt: File too large\n"},
       {"C, the disk full under a copy file", {"C"}, "", 10000, "mtcopy.0: File too large\n"},
   };
@@ -250,7 +249,7 @@ TEST_F(LorvanFaults, HostErrorsAreSaidAsTheyAre) {
 }
 
 // An image that cannot be mounted is said as it is, not as a drive off line, and nothing waits
-// on a FIFO.
+// on a FIFO. A missing image is a blank tape, but not in a directory that does not exist.
 TEST_F(LorvanFaults, AnImageInUseOrNotAFileIsSaidAtOnce) {
   const std::string fifo = dir / "fifo.tap";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0444), 0);
@@ -262,7 +261,8 @@ TEST_F(LorvanFaults, AnImageInUseOrNotAFileIsSaidAtOnce) {
     std::string image, said;
   };
   for (const Case& k : {Case{fifo, "fifo.tap: not a tape image file\n"},
-                        Case{tape_path(), "tape.tap: in use by another program\n"}}) {
+                        Case{tape_path(), "tape.tap: in use by another program\n"},
+                        Case{dir / "no/such/t.tap", "t.tap: No such file or directory\n"}}) {
     const RunResult r = lorvan({"A"}, {{"ZEP_TAPE", k.image}});
     EXPECT_EQ(r.exit_code, 1) << r.out;
     EXPECT_NE(r.out.find(k.said), std::string::npos) << r.out;

@@ -322,6 +322,16 @@ TEST(TapImage, AFifoOrDirectoryIsRefusedAtOnce) {
   }
 }
 
+// A missing image is a blank tape, but not in a directory that does not exist: that is said.
+TEST(TapImage, AnImageInAMissingDirectoryIsRefusedWithItsReason) {
+  ScratchDir dir;
+  const std::string path = dir.file("none/tape.tap");
+  TapImage image;
+  EXPECT_EQ(image.open(path), TapeStatus::unattached);
+  EXPECT_EQ(image.error(), path + ": No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+}
+
 TEST(TapImage, ReadOnlyFileIsWriteProtectedAndALockedOneUnavailable) {
   ScratchDir dir;
   Bytes file;

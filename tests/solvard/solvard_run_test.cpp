@@ -51,10 +51,12 @@ class SolvardRun : public ::testing::Test {
     for (const std::string& i : items) keys += i + "\n";
     const std::string k = dir_.write("keys", keys), d = dir_ / "dump";
     fs::remove(d);
+    // A relative ZEP_DUMP names the file from the directory the program starts in.
+    const std::string dump_arg = relative_dump_ ? fs::relative(d, dir_ / cwd).string() : d;
     const std::string cmd = "cd '" + (dir_ / cwd) +
                             "' && env -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE -u ZEP_FAULTS -u ZEP_TRACE"
                             " ZEP_SCREEN=headless ZEP_KEYS='" + k + "' ZEP_DUMP='" +
-                            d + "' ZEP_TAPE='" + tape() + "' '" ZEP_BIN_DIR
+                            dump_arg + "' ZEP_TAPE='" + tape() + "' '" ZEP_BIN_DIR
                             "/solvard' 0 6 6 6 0 </dev/null >'" + (dir_ / "out.txt") + "' 2>&1";
     RunResult r;
     r.exit_code = zep_test::exit_code(std::system(cmd.c_str()));
@@ -65,6 +67,7 @@ class SolvardRun : public ::testing::Test {
   }
 
   std::string tape() const { return dir_ / "tape.tap"; }
+  bool relative_dump_ = false;
 
   // The main menu's item k (0 catalogue, 1 from tape, 2 to tape, 3 initialise).
   static std::vector<std::string> menu(int k) {
@@ -192,6 +195,7 @@ TEST_F(SolvardRun, DirectoryLineChangesTheListUntilTheDialogCloses) {
     v.push_back("text " + text);
     v.push_back("key Enter");
   };
+  relative_dump_ = true;  // the dumps taken in src/sub still go to the one file
   std::vector<std::string> s = menu(2);
   s.push_back("key Tab");
   retype(s, "no-such-dir");
@@ -230,15 +234,16 @@ TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
   EXPECT_TRUE(contains(r.dump, "RUN.LOG")) << r.dump;
 
   std::string formats;
-  const std::vector<Obj> t = parse_tap(slurp(tape()));
+  const zep_test::Tape t = parse_tap(slurp(tape()));
   for (std::size_t i = 0; i + 1 < t.size(); ++i)
-    if (t[i].data.starts_with("HDR1RUN.LOG") && t[i + 1].data.starts_with("HDR2"))
-      formats += t[i + 1].data[4];
+    if (zep_test::text_of(t[i].data).starts_with("HDR1RUN.LOG") &&
+        zep_test::text_of(t[i + 1].data).starts_with("HDR2"))
+      formats += static_cast<char>(t[i + 1].data[4]);
   EXPECT_EQ(formats, "DF");
 }
 
 TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
-  dir_.write("tape.tap", tap_bytes(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
+  dir_.write("tape.tap", tap_text(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
   const RunResult cat = catalogue();
   EXPECT_EQ(cat.exit_code, 1);
   EXPECT_TRUE(contains(cat.dump, " Всего файлов:  2")) << cat.dump;
