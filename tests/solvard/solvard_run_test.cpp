@@ -262,6 +262,16 @@ TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
   EXPECT_EQ(formats, "DF");
 }
 
+// The totals line keeps its columns as minimums: a count of four digits still shows whole.
+TEST_F(SolvardRun, TotalsOfAThousandFilesShowWhole) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 1000; ++i) files.emplace_back("F" + std::to_string(i) + ".TXT", "0005E");
+  dir_.write("tape.tap", tap_bytes(foreign_tape(files)));
+  const RunResult cat = catalogue();
+  EXPECT_EQ(cat.exit_code, 1);
+  EXPECT_TRUE(contains(cat.dump, " Всего файлов: 1000 Длиной:  2048000 байт ")) << cat.dump;
+}
+
 TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
   dir_.write("tape.tap", tap_bytes(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
   const RunResult cat = catalogue();
