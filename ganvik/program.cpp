@@ -20,6 +20,8 @@
 #include "tape/test_driver.h"
 #include "ganvik/command_test.h"
 #include "ganvik/exchange_test.h"
+#include "ganvik/manual_ops.h"
+#include "ganvik/timing_test.h"
 
 namespace ganvik {
 
@@ -45,24 +47,20 @@ bool equals_ignoring_case(const char* a, const char* b) {
   return *a == *b;
 }
 
-// Parts of the test that are not in this program yet.
-void not_built() {
-  mscr_printf("%s", "\n\rЭтот тест в программу ещё не включён\n\r"_cp);
-}
 
 void command_test() {
   const TestSettings& t = running_test_settings();
   command_test_run(t.log_messages, t.stop_on_error, t.manual_subtests);
 }
 
-void timing_test() { not_built(); }
+void timing_test() { timing_test_run(running_test_settings().log_messages); }
 void exchange_test() {
   const TestSettings& t = running_test_settings();
   exchange_test_run(t.log_messages, t.stop_on_error, t.test_256_zones, t.write_error_fix,
                     t.fix_read_errors, t.compare_on_parity_error, t.zone_length_order,
                     t.data_pattern, t.run_exchange_test);
 }
-void manual_ops() { not_built(); }
+void manual_ops() { manual_ops_run(); }
 
 void all_tests() {
   command_test();

@@ -83,4 +83,26 @@ TEST_F(MtcomRun, TheExchangeTestByKeyword) {
       << log;
 }
 
+TEST_F(MtcomRun, TheTimingTestByKeyword) {
+  EXPECT_EQ(run("", "", "mttime"), 0);
+  EXPECT_TRUE(log.starts_with("\n\n\nТест временных соотношений\n*****")) << log;
+  EXPECT_TRUE(log.ends_with("*****\nВсе параметры правильные.\nКонец теста.\n")) << log;
+  EXPECT_EQ(run("", "erase-head", "mttime"), 0);
+  EXPECT_NE(log.find("\nПроверка стирающей головки             :0\n"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("*****\nПараметр 10 неправильный\nКонец теста.\n")) << log;
+}
+
+TEST_F(MtcomRun, AllRunsTheThreeTestsInTurn) {
+  EXPECT_EQ(run("", "", "all"), 0);
+  const std::size_t command = log.find("\n\n\nТест команд.\n\n\nКонец теста команд\n");
+  const std::size_t timing = log.find("\n\n\nТест временных соотношений\n");
+  const std::size_t exchange = log.find("\n\n\n *******  Тест обмена *******\n");
+  EXPECT_EQ(command, 0u) << log;
+  EXPECT_LT(command, timing);
+  EXPECT_LT(timing, exchange);
+  EXPECT_NE(exchange, std::string::npos);
+  EXPECT_NE(log.find("\nВсе параметры правильные.\nКонец теста.\n"), std::string::npos);
+  EXPECT_TRUE(log.ends_with("\nОшибок записи: 0\n\n*****************************\nКонец выполнения теста обмена\n*****************************\n"));
+}
+
 }  // namespace

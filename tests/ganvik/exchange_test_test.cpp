@@ -139,6 +139,8 @@ TEST_F(ExchangeTestRun, InjectedFaultsAreFoundCountedAndCorrected) {
       // reads of a zone started while the tape still runs: subtest 5 finds them, 4 does not
       {5, "read moving always crc", 2, "\n\rОшибок чтения: 255\n\rУстранено    : 0"},
       {4, "read moving always crc", 2, kCleanRead.c_str()},
+      {1, "write moving always crc", 3, "\n\rОшибок записи: 255\n\rУстранено    : 0"},
+      {0, "write moving always crc", 3, kCleanWrite.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.subtest) + " " + c.faults + " fix " + std::to_string(c.write_fix));
