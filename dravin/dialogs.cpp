@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lador/pc_list_panel.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/directory.h"
@@ -20,23 +21,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void rewind_tape(TapeDrive& drive) { mt_command(drive, MT_CMD_REWIND, 0); }
-
-// The transfer shows its work in the dialog's progress bar while the dialog lives.
-void attach_progress(BackupTransfer& t, ListDialog& d) {
-  ListDialog* p = &d;
-  t.progress.start = [p](const std::string& label, std::int64_t total) {
-    if (p->progress) progress_start(*p->progress, label.c_str(), total);
-  };
-  t.progress.set = [p](std::int64_t done) {
-    if (p->progress) progress_set(*p->progress, done);
-  };
-  t.ask_existing = backup_ask_existing;
-}
-
-void detach_progress(BackupTransfer& t) {
-  t.progress = {};
-  t.ask_existing = nullptr;
-}
 
 bool blank(const char* text) {
   for (; *text; ++text)
@@ -60,16 +44,6 @@ std::string dravin_pc_status(int count, std::uint64_t bytes) {
   std::snprintf(n, sizeof n, "%3d", count);
   std::snprintf(b, sizeof b, "%9llu", static_cast<unsigned long long>(bytes));
   return " Всего файлов: "_cp + std::string(n) + " общей длиной: "_cp + b + " байт"_cp;
-}
-
-std::string dravin_pc_line(std::string_view shown_name, std::uint64_t size) {
-  const std::size_t dot = shown_name.find('.');
-  const std::string base(shown_name.substr(0, dot));
-  const std::string ext(dot == std::string_view::npos ? std::string_view{} : shown_name.substr(dot + 1));
-  char line[96];
-  std::snprintf(line, sizeof line, "%-8s %3s %8llu", base.c_str(), ext.c_str(),
-                static_cast<unsigned long long>(size));
-  return line;
 }
 
 // --- Choice of a backup file ---
@@ -182,7 +156,7 @@ void BackupDialog::refresh() {
   pc_lines.reserve(static_cast<std::size_t>(n));
   const char* const* shown = pc_list_shown(list);
   const std::uint64_t* sizes = pc_list_sizes(list);
-  for (int i = 0; i < n; ++i) pc_lines.push_back(dravin_pc_line(shown[i], sizes[i]));
+  for (int i = 0; i < n; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
   for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
   lines = pc_line_table.data();
   count = n;
@@ -243,10 +217,10 @@ void BackupDialog::write() {
       paths.push_back(pc_list_path(list, i));
       names.push_back(ascii::upper(shown[i]));
     }
-  attach_progress(program.transfer, *this);
+  transfer_attach(program.transfer, *this);
   backup_write_files(program.transfer, program.dir, paths, names, ascii::upper(trimmed(id)),
                      trimmed(name1), trimmed(name2));
-  detach_progress(program.transfer);
+  transfer_detach(program.transfer);
   after_tape_operation(*this);
   rewind_tape(*program.dir.drive);
 }

@@ -21,6 +21,22 @@ void redraw(Window* w) {
 
 }  // namespace
 
+void transfer_attach(BackupTransfer& t, ListDialog& d) {
+  ListDialog* p = &d;
+  t.progress.start = [p](const std::string& label, std::int64_t total) {
+    if (p->progress) progress_start(*p->progress, label.c_str(), total);
+  };
+  t.progress.set = [p](std::int64_t done) {
+    if (p->progress) progress_set(*p->progress, done);
+  };
+  t.ask_existing = backup_ask_existing;
+}
+
+void transfer_detach(BackupTransfer& t) {
+  t.progress = {};
+  t.ask_existing = nullptr;
+}
+
 std::string catalog_selection_status(int count, std::uint32_t bytes) {
   char n[16], b[24];
   std::snprintf(n, sizeof n, "%3d", count);
@@ -50,20 +66,12 @@ CatalogCopyDialog::CatalogCopyDialog(BackupCatalog& cat, BackupTransfer& t)
   set_field(target_dir, start_shown);
   status = std::string(50, ' ');
   // The transfer shows its work in this window's progress bar while the window lives.
-  CatalogCopyDialog* self = this;
-  transfer.progress.start = [self](const std::string& label, std::int64_t n) {
-    if (self->progress) progress_start(*self->progress, label.c_str(), n);
-  };
-  transfer.progress.set = [self](std::int64_t done) {
-    if (self->progress) progress_set(*self->progress, done);
-  };
-  transfer.ask_existing = backup_ask_existing;
+  transfer_attach(transfer, *this);
   refresh();
 }
 
 CatalogCopyDialog::~CatalogCopyDialog() {
-  transfer.progress = {};
-  transfer.ask_existing = nullptr;
+  transfer_detach(transfer);
   mt_command(*transfer.drive, MT_CMD_REWIND, 0);
 }
 

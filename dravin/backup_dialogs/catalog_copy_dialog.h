@@ -19,6 +19,11 @@
 #include "toolkit/list_box.h"
 #include "toolkit/window.h"
 
+// The transfer shows its progress in the dialog's progress bar and asks in the program's boxes
+// about existing PC files; detach before the dialog goes.
+void transfer_attach(BackupTransfer& t, ListDialog& d);
+void transfer_detach(BackupTransfer& t);
+
 // " Файлов: " count (3) " длиной: " bytes (9) " байт".
 std::string catalog_selection_status(int count, std::uint32_t bytes);
 // " Общая контрольная сумма: " and the total right-aligned in 5.
