@@ -48,41 +48,16 @@ std::string dravin_pc_status(int count, std::uint64_t bytes) {
 
 // --- Choice of a backup file ---
 
-void BackupChoiceDialog::refresh() {
-  lines = program.dir.lines;
-  count = program.dir.count;
-  entries = program.dir.entries;
-}
-
-void BackupChoiceDialog::reread() {
-  tape_dir_read(program.dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
-
 namespace {
 Window* restore_dialog_new(DravinProgram& p, int tape_file);
 }
 
 void BackupChoiceDialog::choose(ClientData* view, Event& ev) {
-  const int i = list_box ? listbox_selected_index(*list_box) : -1;
-  if (i < 0 || i >= count) return;  // an empty list: nothing to choose
-  // The entry's own number: unlisted entries before it still have their tape files.
-  const int tape_file = entries[i].tape_file;
-  kit_show_label(message, " Идет позиционирование на файл... "_cp);
-  TapeDrive& drive = *program.dir.drive;
-  int rc = mt_command(drive, MT_CMD_REWIND, 0);
-  if (rc >= 0) rc = mt_command(drive, MT_CMD_SKIP_FILES_FWD, tape_file);
-  kit_show_label(message, std::string(45, ' '));
-  if (rc < 0) {
-    error_box(nullptr, mt_error_text(drive, rc));
-    rewind_tape(drive);
-    return;
-  }
+  const int tape_file = position(" Идет позиционирование на файл... "_cp);
+  if (tape_file < 0) return;
   Window* restore = restore_dialog_new(program, tape_file);
   if (!restore) {
-    rewind_tape(drive);
+    rewind_tape(*program.dir.drive);  // the catalogue could not be read
     return;
   }
   stop_owner_cb(view, ev);
@@ -97,6 +72,7 @@ void choice_dialog_run(DravinProgram& p) {
   cmd->refresh();
   Window* w = kit_dialog(cmd, " ~Ладор-Backup: выбор backup файла "_cpv, 18, 5, 67, 19,
                          "Ладор-Backup-Klemb: выбор файла"_cp);
+  cmd->message_width = 45;
   cmd->message = kit_label(std::string(45, ' '), 2, 14);
   Button* choose = kit_button(" ~Выбор "_cpv, 33, 7, [cmd](ClientData* v, Event& ev) { cmd->choose(v, ev); });
   window_add(*w,

@@ -35,15 +35,12 @@ Window* dravin_menu_new(DravinProgram& program);
 std::string dravin_pc_status(int count, std::uint64_t bytes);
 
 // The choice of a backup file over the tape directory.
-class BackupChoiceDialog : public ListDialog {
+class BackupChoiceDialog : public TapeFileChoice {
  public:
-  explicit BackupChoiceDialog(DravinProgram& p) : ListDialog(kDravinEntries), program(p) {}
-  void refresh() override;
-  void reread();
-  // Positions on the entry under the cursor and opens the restore dialog.
+  explicit BackupChoiceDialog(DravinProgram& p) : TapeFileChoice(p.dir, kDravinEntries), program(p) {}
+  // Positions on the entry under the cursor and opens the restore dialog in place of this one.
   void choose(ClientData* view, Event& ev);
   DravinProgram& program;
-  Label* message = nullptr;
 };
 
 // The restore and checksums of a chosen backup file's catalogue.
