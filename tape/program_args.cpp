@@ -46,7 +46,7 @@ constexpr const char* kShortOfMemory = " Не хватает памяти "_cp;
 const FrameProfile kFrameOrsel{kShortOfMemory, 1, true, true, false, true, true};
 const FrameProfile kFrameSolvard{" Нет памяти "_cp, 1, true, true, false, true, false};
 const FrameProfile kFrameTivra{kShortOfMemory, 1, true, false, false, false, false};
-const FrameProfile kFrameHesko{kShortOfMemory, 1, false, false, false, false, false};
+const FrameProfile kFrameHesko{kShortOfMemory, 1, false, false, false, false, false, true};
 const FrameProfile kFrameMenkot{kShortOfMemory, 0, false, false, true, true, false};
 const FrameProfile kFrameDravin{kShortOfMemory, 0, false, false, true, false, false};
 const FrameProfile kFramePrubel{kShortOfMemory, 0, false, false, true, true, true};

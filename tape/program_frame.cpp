@@ -62,7 +62,13 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
 
   TapeDrive drive{};
   std::optional<pc::MachineScope> machine;
+  bool help_open = true;
+  const auto close_help = [&] {
+    if (help_open) helpfile_close(help);
+    help_open = false;
+  };
   const auto exit_routine = [&](int code) {
+    if (profile.close_help_first) close_help();
     if (hooks.release) hooks.release();
     std::string machine_note;
     if (machine) {
@@ -75,7 +81,7 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
     }
     // Noted with the help file still open, as at start.
     const std::uint64_t heap_at_exit = dos::heap_in_use();
-    helpfile_close(help);
+    close_help();
     const std::string lines = frame_heap_lines(profile.check_heap, profile.report_free_memory,
                                                heap_at_start, heap_at_exit);
     if (!machine_note.empty()) conio::print_line(machine_note);

@@ -26,7 +26,7 @@
 //   9. run_menu: the main menu on the window stack until the stack is empty;
 //  10. exit routine with the profile's normal code.
 // The exit routine: release, mt_close (nothing when not open), drop the emulated machine, close
-// the help file, then the console lines: what the machine could not set up (an unreadable tape
+// the help file (first of all, per profile), then the console lines: what the machine could not set up (an unreadable tape
 // image, a bad fault rule) and the checks ("\tHeap corrupt\n", "\tFree memory: A B\n"), printed
 // once the full screen has been left. Every way out returns through main, so the console's exit
 // handler puts the terminal back on every path.
@@ -76,6 +76,7 @@ struct FrameProfile {
   bool count_check_via_exit;    // too few numbers end through the exit routine
   bool check_heap;              // "\tHeap corrupt\n" at exit
   bool report_free_memory;      // "\tFree memory: " at exit
+  bool close_help_first = false;  // the exit routine closes the help file before the release
 };
 
 // Exit code of every start-up failure, the help file's included.

@@ -130,7 +130,8 @@ TEST_F(Transfer, PcToTapeNames) {
       {"12.PAT", nullptr, nullptr},       {"AB1X.PAT", nullptr, nullptr},
       {"A.SRC", "A     ", "SOURCE"},      {"LONGNAME.TXT", "LONGNA", "TEXT  "},
       {"NODOT", "NODOT ", "      "},      {"A.LONGEXT", "A     ", "LONGEX"},
-      {"A B.TXT", nullptr, nullptr},
+      {"A B.TXT", nullptr, nullptr},      {"A_B12.PAT", nullptr, nullptr},
+      {"A_B12.OBJ", "A_B...", "OBJ012"},
   };
   int refused = 0;
   for (const Case& c : cases) {
@@ -248,6 +249,13 @@ TEST_F(Transfer, ExistingPcFile) {
   answer({kEnter, kTab, kTab, kEnter});  // " ~Да  " and the name as it is: overwritten
   ASSERT_EQ(copy_from({0}), 1);
   EXPECT_EQ(out_file("A.DAT"), a);
+
+  // A link planted where the file goes is not followed out of the directory.
+  ::unlink((out_dir + "/A.DAT").c_str());
+  ASSERT_EQ(::symlink(rig.path("outside").c_str(), (out_dir + "/A.DAT").c_str()), 0);
+  answer({kEnter, kTab, kTab, kEnter});
+  EXPECT_EQ(copy_from({0}), -1);
+  EXPECT_NE(::access(rig.path("outside").c_str(), F_OK), 0);
 }
 
 // A name already on the tape: declined, or renamed; a new name that exists is asked again.

@@ -1,0 +1,199 @@
+// The RT-11 and DOS-11 tape tests: the labelled-tape rig with a TapeTool over it, scripted
+// answers for the boxes, PC files in and out, and tapes built byte by byte from the public
+// layouts of the two formats.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/console/cp866.h"
+#include "tests/files11/tape_rig.h"
+#include "tests/toolkit/toolkit_fixture.h"
+#include "tivra/core/tape_tool.h"
+#include "toolkit/boxes.h"
+#include "toolkit/window_stack.h"
+
+namespace pdptest {
+
+using namespace f11test;
+
+inline constexpr std::uint16_t kEnter = 0x1C0D, kTab = 0x0F09, kEsc = 0x011B;
+
+// A 512-byte block holding `text` and zeros.
+inline Obj block(std::string_view text) {
+  Bytes b(512, 0);
+  for (std::size_t i = 0; i < text.size() && i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(text[i]);
+  return rec(b);
+}
+
+// An RT-11 label as 80 bytes (or inside a 512-byte block of zeros).
+inline Obj rt_label(std::initializer_list<std::pair<int, std::string_view>> fields, bool in_block) {
+  Obj l = label(fields);
+  if (in_block) l.data.resize(512, 0);
+  return l;
+}
+
+inline Obj rt_vol1(bool in_block = true) {
+  return rt_label({{0, "VOL1RT11A"}, {37, "D%B44"}, {79, "3"}}, in_block);
+}
+
+// HDR1 or EOF1 of file `seq` with the name and a date field of six characters.
+inline Obj rt_file_label(const char* id, const std::string& name, int seq, long blocks,
+                         const std::string& date = " 85123", bool in_block = true) {
+  char seqtext[8], count[16];
+  std::snprintf(seqtext, sizeof seqtext, "%04d", seq);
+  std::snprintf(count, sizeof count, "%06ld", blocks);
+  return rt_label({{0, id}, {4, name}, {21, "RT11A "}, {27, "0001"}, {31, seqtext}, {35, "000100"},
+                   {41, date}, {47, " 00000"}, {54, count}, {60, "DECRT11A"}},
+                  in_block);
+}
+
+struct RtFile {
+  std::string name;
+  std::vector<Obj> data;
+  std::string date = " 85123";
+};
+
+// A tape as RT-11 writes it: VOL1, per file HDR1 TM data TM EOF1 TM, then TM TM.
+inline Tape rt_tape(const std::vector<RtFile>& files, bool in_block = true) {
+  Tape t{rt_vol1(in_block)};
+  int seq = 1;
+  for (const RtFile& f : files) {
+    t.push_back(rt_file_label("HDR1", f.name, seq, 0, f.date, in_block));
+    t.push_back(mark());
+    t.insert(t.end(), f.data.begin(), f.data.end());
+    t.push_back(mark());
+    t.push_back(rt_file_label("EOF1", f.name, seq, static_cast<long>(f.data.size()), f.date, in_block));
+    t.push_back(mark());
+    ++seq;
+  }
+  t.push_back(mark());
+  t.push_back(mark());
+  return t;
+}
+
+// RADIX-50 of up to three characters (test-side table).
+inline std::uint16_t r50(std::string_view s) {
+  static const std::string kSet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.%0123456789";
+  unsigned w = 0;
+  for (std::size_t i = 0; i < 3; ++i) w = w * 40 + (i < s.size() ? static_cast<unsigned>(kSet.find(s[i])) : 0);
+  return static_cast<std::uint16_t>(w);
+}
+
+// A DOS-11 header record: name (up to nine letters), type, UIC, protection, date.
+inline Obj dos_header(const std::string& name, const std::string& type, std::uint16_t date,
+                      std::size_t length = 14) {
+  const std::uint16_t words[7] = {r50(name.substr(0, std::min<std::size_t>(3, name.size()))),
+                                  r50(name.size() > 3 ? name.substr(3, 3) : ""),
+                                  r50(type),
+                                  static_cast<std::uint16_t>(0x0101),
+                                  0233,
+                                  date,
+                                  r50(name.size() > 6 ? name.substr(6, 3) : "")};
+  Bytes b;
+  for (std::uint16_t w : words) {
+    b.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    b.push_back(static_cast<std::uint8_t>(w >> 8));
+  }
+  b.resize(length);
+  return rec(b);
+}
+
+inline Bytes bytes_of(std::size_t n, unsigned seed = 7) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 31 + seed * 17 + i / 251) & 0xFF);
+  return b;
+}
+
+// The 16-bit word sum with end-around carry of the bytes as zero-padded words.
+inline std::uint16_t sum_of(const Bytes& b) {
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < b.size(); i += 2) {
+    sum += b[i] | (i + 1 < b.size() ? b[i + 1] << 8 : 0);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return static_cast<std::uint16_t>(sum);
+}
+
+class PdpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ZEP_SCREEN", "headless", 1);
+    conio::reset_screen();
+    box_set_event_source(&source);
+    out_dir = rig.path("out");
+    in_dir = rig.path("in");
+    ::mkdir(out_dir.c_str(), 0777);
+    ::mkdir(in_dir.c_str(), 0777);
+  }
+  void TearDown() override {
+    window_stack().close_all();
+    box_set_event_source(nullptr);
+    EXPECT_TRUE(input.on_wait.empty()) << "answers left over";
+  }
+
+  void load(const Tape& t, const std::string& faults = "") {
+    rig.load(t, faults);
+    tape_tool_init(tool, rig.buffer(), rig.drive);
+    tool.clock = [] {
+      dos::DateTime d;
+      d.year = 2026;
+      d.day_of_year = 5;
+      return d;
+    };
+  }
+  void answer(std::initializer_list<std::uint16_t> keys) {
+    for (std::uint16_t k : keys) input.on_wait.push_back([this, k] { input.keys.push_back(k); });
+  }
+
+  void make_file(const std::string& name, const Bytes& bytes) { write_bytes(in_dir + "/" + name, bytes); }
+  // The PC list tables of the named files in in_dir, all marked.
+  struct Selection {
+    std::vector<const char*> names;
+    std::vector<std::uint64_t> sizes;
+    std::vector<std::uint16_t> marks;
+  };
+  Selection select(const std::vector<std::string>& names) {
+    Selection s;
+    for (const std::string& n : names) {
+      names_keep.push_back(n);
+      s.names.push_back(names_keep.back().c_str());
+      sizes_keep.push_back(read_bytes(in_dir + "/" + n).size());
+      s.sizes.push_back(sizes_keep.back());
+      s.marks.push_back(0);
+    }
+    return s;
+  }
+  Bytes out_file(const std::string& name) { return read_bytes(out_dir + "/" + name); }
+  bool out_exists(const std::string& name) {
+    struct stat st {};
+    return ::stat((out_dir + "/" + name).c_str(), &st) == 0;
+  }
+  // Names in out_dir (no temporary left behind).
+  std::vector<std::string> out_names() {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(out_dir)) v.push_back(e.path().filename());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::string error_text(std::size_t i) {
+    return i < rig.errors.size() ? cp866::to_utf8(rig.errors[i]) : std::string("<none>");
+  }
+
+  Rig rig;
+  TapeTool tool;
+  FakeInput input;
+  Keyboard keyboard{input};
+  Mouse mouse{input};
+  EventSource source{&keyboard, &mouse};
+  std::string out_dir, in_dir;
+  std::deque<std::string> names_keep;
+  std::vector<std::uint64_t> sizes_keep;
+};
+
+}  // namespace pdptest
