@@ -158,10 +158,10 @@ bool tivra_label_is_empty_entry(const TivraLabel& label) {
 void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
   count = 0;
   bytes = 0;
+  tool_list_clear(list);
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
-    tool_list_clear(list);
     for (;;) {
       TivraLabel h, e;
       tivra_label_init(tool, h);
@@ -181,10 +181,10 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
 void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
   count = 0;
   total = 0;
+  tool_list_clear(list);
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
-    tool_list_clear(list);
     std::string tbase, ttype;
     split_template(tmpl ? tmpl : "", tbase, ttype);
     for (;;) {

@@ -31,6 +31,7 @@ struct Program {
   const char* name;
   int from_tape, to_tape, checksum, initialise;  // -1: no such item
 };
+inline void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 constexpr Program kTivra{"tivra", 1, 2, 3, 4};
 constexpr Program kHesko{"hesko", 1, 3, 4, -1};
 
