@@ -32,11 +32,11 @@ function(zep_tests name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# zep_program(NAME [DEPS targets...]): a program's folder. Every .cpp file but main.cpp goes into
-# the library NAME_core (the tests link it), main.cpp into the program NAME, which finds the help
-# files beside it in the build tree.
+# zep_program(NAME [HELP] [DEPS targets...]): a program's folder. Every .cpp file but main.cpp
+# goes into the library NAME_core (the tests link it), main.cpp into the program NAME; with HELP
+# the program opens the help files, which are then built beside it first.
 function(zep_program name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "HELP" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   add_library(${name}_core STATIC ${sources})
@@ -44,5 +44,7 @@ function(zep_program name)
   target_link_libraries(${name}_core PUBLIC ${ARG_DEPS})
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   target_link_libraries(${name} PRIVATE ${name}_core)
-  add_dependencies(${name} help_files)
+  if(ARG_HELP)
+    add_dependencies(${name} help_files)
+  endif()
 endfunction()

@@ -186,22 +186,34 @@ int copy_file_from_tape(CopyTransfer& t, const FileEntry& entry, const std::stri
   return 1;
 }
 
-int copy_files_from_tape(CopyTransfer& t, const FileEntry* entries, int count,
-                         const std::uint16_t* marks, const std::string& target_dir) {
+namespace {
+
+// Visits the marked entries in list order, the tape positioned behind each one's header, and
+// rewinds at the end; stops at the first entry `one` fails. 1, or -1.
+int for_each_marked(CopyTransfer& t, const FileEntry* entries, int count, const std::uint16_t* marks,
+                    const char* op, const std::function<int(int, const FileEntry&)>& one) {
   t.current_file = 0;
   t.past_mark = false;
   int result = 1;
   for (int i = 0; i < count; ++i) {
     if (marks[i] != 0) continue;
     const FileEntry& e = entries[i];
-    if (tape_seek_file(t, e.tape_file != 0 ? e.tape_file : i + 1) < 0 ||
-        copy_file_from_tape(t, e, target_dir, tape_name_to_pc_name(e.name1, e.name2)) < 0) {
+    if (tape_seek_file(t, e.tape_file != 0 ? e.tape_file : i + 1) < 0 || one(i, e) < 0) {
       result = -1;
       break;
     }
   }
-  if (rewind(t, op_from()) < 0) result = -1;
+  if (rewind(t, op) < 0) result = -1;
   return result;
+}
+
+}  // namespace
+
+int copy_files_from_tape(CopyTransfer& t, const FileEntry* entries, int count,
+                         const std::uint16_t* marks, const std::string& target_dir) {
+  return for_each_marked(t, entries, count, marks, op_from(), [&](int, const FileEntry& e) {
+    return copy_file_from_tape(t, e, target_dir, tape_name_to_pc_name(e.name1, e.name2));
+  });
 }
 
 // --- Checksums ---
@@ -226,24 +238,14 @@ int checksum_tape_files(CopyTransfer& t, const std::uint16_t* marks, const FileE
                         int count, char (*texts)[6], std::uint16_t& total,
                         const std::function<void(int)>& shown) {
   total = 0;
-  t.current_file = 0;
-  t.past_mark = false;
-  int result = 1;
-  for (int i = 0; i < count; ++i) {
-    if (marks[i] != 0) continue;
-    const FileEntry& e = entries[i];
+  return for_each_marked(t, entries, count, marks, op_sum(), [&](int i, const FileEntry& e) {
     std::uint16_t sum = 0;
-    if (tape_seek_file(t, e.tape_file != 0 ? e.tape_file : i + 1) < 0 ||
-        copy_file_checksum(t, e, sum) < 0) {
-      result = -1;
-      break;
-    }
+    if (copy_file_checksum(t, e, sum) < 0) return -1;
     std::snprintf(texts[i], 6, "%5u", static_cast<unsigned>(sum));
     if (shown) shown(i);
     checksum_add(total, sum);
-  }
-  if (rewind(t, op_sum()) < 0) result = -1;
-  return result;
+    return 1;
+  });
 }
 
 // --- To tape ---

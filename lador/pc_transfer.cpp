@@ -53,7 +53,7 @@ int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const ch
     const std::string dir = policy.show_path || slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string shown = dos::linux_name_to_cp866(
         policy.show_path || slash == std::string::npos ? path : path.substr(slash + 1));
-    if (kit_ask(policy.question_before + shown + policy.question_after) != 0) return PC_TARGET_SKIP;
+    if (kit_ask(policy.question_before + hot_literal(shown) + policy.question_after) != 0) return PC_TARGET_SKIP;
     std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(std::max(policy.field_size, 1)),
                                                    shown.size() + 1),
                              '\0');
@@ -68,7 +68,7 @@ int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const ch
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error_box(operation, (std::string(" Ошибка создания файла "_cpv) + dos::linux_name_to_cp866(path)).c_str());
+    error_box(operation, (std::string(" Ошибка создания файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path))).c_str());
     return PC_TARGET_FAILED;
   }
   file = dos::File::adopt(fd);
@@ -99,5 +99,5 @@ void show_copying(Window* w, std::string_view name, int attr, std::string_view l
 }
 
 int confirm_file_copy(std::string_view shown_name, std::string_view prompt) {
-  return kit_ask(std::string(prompt) + std::string(shown_name));
+  return kit_ask(std::string(prompt) + hot_literal(shown_name));
 }

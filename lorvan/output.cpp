@@ -10,6 +10,7 @@
 
 #include "lorvan/lorvan.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 
 namespace lorvan {
 
@@ -42,12 +43,7 @@ void out_console(std::string_view text) {
 
 std::string shown_name(std::string_view name) {
   // A Linux path is shown as its own bytes (UTF-8), with control bytes replaced.
-  std::string shown(name);
-  for (char& c : shown) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
-  }
-  return shown;
+  return ascii::printable(name);
 }
 
 bool operator_present() { return ::isatty(STDIN_FILENO) != 0; }

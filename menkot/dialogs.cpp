@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lador/pc_list_panel.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
@@ -27,19 +28,6 @@ bool blank(const char* text) {
 
 }  // namespace
 
-std::string menkot_pc_line(std::string_view shown_name, std::uint64_t size) {
-  const std::size_t dot = shown_name.rfind('.');
-  const std::string base(dot == std::string_view::npos ? shown_name : shown_name.substr(0, dot));
-  const std::string ext(dot == std::string_view::npos ? std::string_view() : shown_name.substr(dot + 1));
-  char sz[24];
-  std::snprintf(sz, sizeof sz, "%8llu", static_cast<unsigned long long>(size));
-  std::string line = base;
-  if (line.size() < 8) line.append(8 - line.size(), ' ');
-  line += ' ';
-  if (ext.size() < 3) line.append(3 - ext.size(), ' ');
-  return line + ext + ' ' + sz;
-}
-
 std::string checksum_status(std::uint16_t total, bool valid) {
   char t[16];
   if (valid) {
@@ -48,14 +36,6 @@ std::string checksum_status(std::uint16_t total, bool valid) {
     std::snprintf(t, sizeof t, "%5s", "?");
   }
   return std::string(" Общая контрольная сумма: "_cpv) + t;
-}
-
-std::string selection_status(int selected, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%3d", selected);
-  std::snprintf(t, sizeof t, "%9llu", static_cast<unsigned long long>(total));
-  return std::string(" Выбрано файлов: "_cpv) + n + std::string(" общей длиной: "_cpv) + t +
-         std::string(" байт"_cpv);
 }
 
 // --- Dialogs on the tape directory ---
@@ -184,7 +164,7 @@ void CopyToTapeDialog::refresh() {
   const std::uint64_t* sizes = pc_list_sizes(*list);
   pc_lines.clear();
   pc_line_table.clear();
-  for (int i = 0; i < count; ++i) pc_lines.push_back(menkot_pc_line(shown[i], sizes[i]));
+  for (int i = 0; i < count; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
   for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
   lines = pc_line_table.data();
   if (list_box) {
@@ -206,7 +186,7 @@ void CopyToTapeDialog::recount() {
     ++selected;
     selected_bytes += sizes[i];
   }
-  show_status(selection_status(selected, selected_bytes));
+  show_status(selection_summary(selected, selected_bytes));
 }
 
 void CopyToTapeDialog::apply_mask() {
@@ -229,7 +209,7 @@ void CopyToTapeDialog::change_dir() {
   refresh();
   recount();
   redraw_list();
-  if (pc_list_truncated(*list)) error_box(nullptr, pc_list_truncated_text());
+  pc_list_notice_truncated(*list);
 }
 
 void CopyToTapeDialog::copy(bool id_first) {
@@ -259,7 +239,7 @@ Window* copy_to_dialog_new(CopyToTapeDialog* cmd) {
   Window* pane = list_pane_new(*cmd, 4, 4, 28, 11, true, [cmd] { cmd->copy(true); }, [cmd] { cmd->recount(); });
   cmd->list_box->marks = pc_list_marks(*cmd->list);
   cmd->refresh();
-  cmd->status = selection_status(0, 0);
+  cmd->status = selection_summary(0, 0);
   window_add(*w, kit_label("~ID"_cpv, 4, 1), kit_input(cmd->id, sizeof cmd->id, 4, 2, 2),
              kit_label("~Шаблон"_cpv, 9, 1),
              kit_input(cmd->mask, sizeof cmd->mask, 9, 2, 12, [cmd](ClientData*, Event&) { cmd->apply_mask(); }),

@@ -25,12 +25,9 @@ struct MenkotProgram {
   std::unique_ptr<PcFileList> files;
 };
 
-// The copy-to-tape list line of a PC file (CP866): the base name left-aligned in 8 columns, a
-// blank, the extension right-aligned in 3 columns, a blank, the size right-aligned in 8
-// columns; longer parts widen their field.
-std::string menkot_pc_line(std::string_view shown_name, std::uint64_t size);
+// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
+// not be read.
 std::string checksum_status(std::uint16_t total, bool valid);
-std::string selection_status(int selected, std::uint64_t total);
 
 // The dialogs that work on the tape directory and the transfer.
 class TapeListDialog : public ListDialog {

@@ -11,6 +11,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "toolkit/screen.h"
 #include "tape/strings.h"
 
 namespace {
@@ -284,12 +285,12 @@ int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::
   if (header.has2) tape_label_parse_file2(header.label2, format, block_length, record_length, cc);
   if (format != 'F' && format != 'D') {
     const std::string f = shown_tape_text(std::string(1, format));
-    error_box(op_from(), (std::string(" Файл "_cpv) + shown_name + std::string(": формат записей "_cpv) +
-                          f + std::string(" не поддерживается, пропущен "_cpv)).c_str());
+    error_box(op_from(), (std::string(" Файл "_cpv) + hot_literal(shown_name) + std::string(": формат записей "_cpv) +
+                          hot_literal(f) + std::string(" не поддерживается, пропущен "_cpv)).c_str());
     return 2;
   }
   if (format == 'F' && (record_length <= 0 || record_length > kStreamMaxBlock)) {
-    error_box(op_from(), (std::string(" Файл "_cpv) + shown_name +
+    error_box(op_from(), (std::string(" Файл "_cpv) + hot_literal(shown_name) +
                           std::string(": недопустимая длина записи, пропущен "_cpv)).c_str());
     return 2;
   }
@@ -415,13 +416,13 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
     return -1;
   }
   if (pumped != Pump::ok) {
-    error_box(op_to(), (std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv)).c_str());
+    error_box(op_to(), (std::string(" Файл "_cpv) + hot_literal(shown) + std::string(" записан на МЛ не полностью "_cpv)).c_str());
     return -1;
   }
   if (split_lines > 0) {
     char count[24];
     std::snprintf(count, sizeof count, "%d", split_lines);
-    error_box(op_to(), (std::string(" Файл "_cpv) + shown + std::string(": длинных строк разделено - "_cpv) +
+    error_box(op_to(), (std::string(" Файл "_cpv) + hot_literal(shown) + std::string(": длинных строк разделено - "_cpv) +
                         count + " ").c_str());
   }
   return 1;
@@ -441,8 +442,8 @@ int tape_copy_to(LabeledTape& tape, const std::vector<PcFileToCopy>& files, int 
     if (failed) break;
     if (no_confirm == 0 && confirm_file_copy(f.shown) != 0) continue;
     if (!on_tape.insert(f.tape_id).second) {
-      error_box(op_to(), (std::string(" Имя "_cpv) + f.tape_id + std::string(" уже есть на МЛ: файл "_cpv) +
-                          f.shown + std::string(" записан под тем же именем "_cpv)).c_str());
+      error_box(op_to(), (std::string(" Имя "_cpv) + hot_literal(f.tape_id) + std::string(" уже есть на МЛ: файл "_cpv) +
+                          hot_literal(f.shown) + std::string(" записан под тем же именем "_cpv)).c_str());
     }
     if (write_file_to_tape(tape, f, sequence) < 0) {
       failed = true;

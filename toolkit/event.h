@@ -19,6 +19,7 @@ enum EventType : int {
   EV_LEFT = 4,    // clicks: col and row are the screen cell, 1-based
   EV_RIGHT = 5,
   EV_MIDDLE = 6,
+  EV_HELP = 7,    // set by a handler for F1: the window stack opens the help for its top window
 };
 
 // Scan codes and characters the toolkit acts on.

@@ -102,7 +102,7 @@ void Menu::handle_event(Event& ev) {
   }
   if (ev.type == EV_KEY) {
     if (ev.key == KEY_F1) {
-      help_for_view(*this);
+      ev.type = EV_HELP;
     } else if (count() > 0 && ev.key == KEY_UP) {
       move_to(current == 0 ? count() - 1 : current - 1);
     } else if (count() > 0 && ev.key == KEY_DOWN) {

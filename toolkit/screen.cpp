@@ -151,24 +151,40 @@ void put_text_attr_eol(const Window& v, std::string_view text) {
 
 int hot_text_width(std::string_view text) {
   int n = 0;
-  for (char c : text) {
-    if (c == '\0') break;
-    if (c != '~') ++n;
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (text[i] != '~') {
+      ++n;
+    } else if (i + 1 < text.size() && text[i + 1] == '~') {
+      ++n;
+      ++i;
+    }
   }
   return n;
+}
+
+std::string hot_literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '~') out += '~';
+  }
+  return out;
 }
 
 namespace {
 int put_hot(int x, int y, int limit, std::string_view text, int hot_attr, int attr) {
   int len = 0;
   bool hot = false;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\0') break;
     ++len;
-    if (c == '~') {
+    if (c == '~' && !(i + 1 < text.size() && text[i + 1] == '~')) {
       hot = true;
       continue;
     }
+    if (c == '~') ++i, ++len;  // "~~": one '~' shown
     if (x < limit) put_cell(x, y, static_cast<unsigned char>(c), hot ? hot_attr : attr);
     ++x;
     hot = false;

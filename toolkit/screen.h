@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 class Window;
@@ -39,8 +40,8 @@ void put_text_attr(const Window& v, std::string_view text);
 void put_text_attr_eol(const Window& v, std::string_view text);
 
 // The text at (col, row) of the view's interior: '~' is not written and shows the next
-// character in the hot attribute. Characters are written only left of the view's right column.
-// Returns the length of the text, '~' marks included.
+// character in the hot attribute; "~~" shows one '~' as it is. Characters are written only left
+// of the view's right column. Returns the length of the text, '~' marks included.
 int put_hot_text(const Window& v, int col, int row, std::string_view text, int hot_attr, int attr);
 
 // The same at an absolute position, clipped by the screen only (titles).
@@ -48,6 +49,10 @@ int put_hot_text_abs(int col, int row, std::string_view text, int hot_attr, int 
 
 // Length of a text without its '~' marks.
 int hot_text_width(std::string_view text);
+
+// A name or a path for a text with hot marks (a message, a question): every '~' doubled, so that
+// it shows as it is.
+std::string hot_literal(std::string_view text);
 
 // The three steps of drawing a window.
 void draw_frame(const Window& w);

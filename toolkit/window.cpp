@@ -4,7 +4,6 @@
 
 #include "platform/console/conio.h"
 #include "toolkit/screen.h"
-#include "toolkit/window_stack.h"
 
 Window* as_view(ClientData* target) { return dynamic_cast<Window*>(target); }
 
@@ -164,7 +163,7 @@ void Window::handle_event(Event& ev) {
       }
       break;
     case KEY_F1:
-      help_for_focus(*this);
+      ev.type = EV_HELP;  // the stack opens the help for the focused view
       return;
     default:
       break;

@@ -62,6 +62,7 @@ int WindowStack::dispatch(Event& ev) {
   Window* t = windows_.back();
   if (ev.type >= EV_LEFT && ev.type <= EV_MIDDLE && rect_excludes(*t, ev.col, ev.row)) return 0;
   t->handle_event(ev);
+  if (ev.type == EV_HELP && contains(t)) help_for_focus(*t);
   if (windows_.empty() || windows_.back() != t) return 0;
   if (ev.type == EV_QUIT) return 1;
   while (!windows_.back()->running) {

@@ -77,7 +77,9 @@ int winstack_exec(WindowStack& stack, Windows*... windows) {
   return stack.exec({static_cast<Window*>(windows)...});
 }
 
-// Hands the event to the top window; clicks outside its interior are dropped. Then drops every
+// Hands the event to the top window; clicks outside its interior are dropped. A handler that
+// set the event type to EV_HELP (F1) gets the help for the focused view (help_for_focus). Then
+// drops every
 // window from the top whose running flag is false, focusing the one below. Result 1 when the
 // loop is to end (stack empty, or the handler set the event type to EV_QUIT), else 0.
 int winstack_dispatch(WindowStack& stack, Event& ev);

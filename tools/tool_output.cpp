@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 
 void put_text(std::FILE* out, std::string_view text) {
   const std::string utf8 = cp866::to_utf8_text(text);
@@ -11,12 +12,7 @@ void put_text(std::FILE* out, std::string_view text) {
 }
 
 std::string shown_name(std::string_view linux_name) {
-  std::string s = cp866::from_utf8(linux_name, '?');
-  for (char& ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F) ch = '?';
-  }
-  return s;
+  return ascii::printable(cp866::from_utf8(linux_name, '?'));
 }
 
 std::string format_text(const char* format, ...) {

@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 #include "tape/error_routine.h"
 
 namespace {
 
 constexpr const char* kReadTitle = " Чтение каталога "_cp;
 
-char shown(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 0x20 || b == 0x7F ? '?' : c;
-}
 
 void copy_cut(char* out, const char* field, std::size_t width) {
   const std::string text = backup_field_text(field, width);
@@ -38,12 +35,14 @@ void backup_catalog_create(BackupCatalog& cat, TapeDrive& drive, pc::DmaBuffer& 
   cat.buffer = &buffer;
   cat.capacity = capacity;
   cat.lines.reserve(static_cast<std::size_t>(capacity));
+  cat.line_table.reserve(static_cast<std::size_t>(capacity));
   cat.entries.reserve(static_cast<std::size_t>(capacity));
   backup_catalog_clear(cat);
 }
 
 void backup_catalog_clear(BackupCatalog& cat) {
   cat.lines.clear();
+  cat.line_table.clear();
   cat.entries.clear();
   cat.count = 0;
   cat.total_bytes = 0;
@@ -55,19 +54,19 @@ void backup_catalog_clear(BackupCatalog& cat) {
 }
 
 std::string backup_catalog_line(const BackupCatalogEntry& e) {
-  std::string line;
-  for (char c : e.name1) line += shown(c);
+  std::string line(e.name1, 6);
   line += ' ';
-  for (char c : e.name2) line += shown(c);
+  line.append(e.name2, 6);
   line += ' ';
-  for (char c : e.id) line += shown(c);
+  line.append(e.id, 2);
   line += ' ';
   line += std::to_string(e.size);
-  return line;
+  return ascii::printable(line);
 }
 
 void backup_catalog_add_entry(BackupCatalog& cat, const BackupCatalogEntry& e) {
-  BackupListEntry le;
+  if (cat.count >= cat.capacity) return;
+  FileEntry le;
   copy_cut(le.id, e.id, 2);
   copy_cut(le.name1, e.name1, 6);
   copy_cut(le.name2, e.name2, 6);
@@ -75,6 +74,8 @@ void backup_catalog_add_entry(BackupCatalog& cat, const BackupCatalogEntry& e) {
   le.start_block = e.start;
   cat.lines.push_back(backup_catalog_line(e));
   cat.entries.push_back(le);
+  // The lines never move: their vector holds the capacity from the start.
+  cat.line_table.push_back(cat.lines.back().c_str());
   ++cat.count;
 }
 
@@ -145,13 +146,6 @@ std::uint32_t backup_file_blocks(std::uint64_t bytes) {
   return blocks > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(blocks);
 }
 
-std::string backup_upper_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 void backup_builder_begin(BackupBuilder& b, std::string_view id, const char* const* names,
                           const std::uint64_t* sizes, const std::uint16_t* marks, int count) {
   b.id.assign(id.substr(0, 2));
@@ -176,7 +170,7 @@ int backup_builder_next_block(BackupBuilder& b, std::uint8_t* block) {
     e.start = static_cast<std::uint16_t>(b.running_start);
     b.running_start += blocks;
     std::memcpy(e.id, b.id.data(), 2);
-    split_pc_name(backup_upper_name(b.names[i]), e.name1, e.name2);
+    split_pc_name(ascii::upper(b.names[i]), e.name1, e.name2);
     backup_entry_encode(e, block + slot * kBackupEntrySize);
     ++slot;
   }

@@ -10,27 +10,22 @@
 #include <vector>
 
 #include "dravin/backup/backup_format.h"
+#include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
 #include "tape/mt_driver.h"
 
 inline constexpr int kBackupCatalogMax = 500;
-
-// A listed catalogue entry: the names as CP866 text cut at their first blank.
-struct BackupListEntry {
-  char id[3] = {};
-  char name1[7] = {};
-  char name2[7] = {};
-  std::uint16_t size = 0;         // blocks
-  std::uint16_t start_block = 0;  // as stored in the entry
-};
 
 struct BackupCatalog {
   TapeDrive* drive = nullptr;
   // The program's 8192-byte record buffer, shared with the transfer.
   pc::DmaBuffer* buffer = nullptr;
   int capacity = kBackupCatalogMax;
-  std::vector<std::string> lines;  // one list line per entry
-  std::vector<BackupListEntry> entries;
+  // One list line and one entry (the names cut at their first blank, start_block as stored)
+  // per listed file; `line_table` points at the lines for the list dialogs.
+  std::vector<std::string> lines;
+  std::vector<const char*> line_table;
+  std::vector<FileEntry> entries;
   int count = 0;
   std::uint32_t total_bytes = 0;  // sizes times 512
   int blocks = 0;                 // N of the header last read
@@ -85,8 +80,6 @@ int backup_builder_next_block(BackupBuilder& b, std::uint8_t* block);
 // The blocks a PC file takes: (size + 511) / 512, and one for an empty file, which would
 // otherwise end its catalogue block and go unlisted.
 std::uint32_t backup_file_blocks(std::uint64_t bytes);
-// The name as the catalogue takes it: ASCII letters upper-cased.
-std::string backup_upper_name(std::string_view name);
 
 // Checks the marked files before anything is written: every name without blanks, every file
 // under 65536 blocks and every start within 16 bits. The number of marked files, or -1 with

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "lador/checksum.h"
@@ -9,7 +10,9 @@
 #include "platform/dos/file.h"
 #include "platform/dos/safe_rewrite.h"
 #include "platform/dos/tape_name.h"
+#include "platform/dos/ascii.h"
 #include "tape/error_routine.h"
+#include "toolkit/dialog_kit.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ int seek_record(BackupTransfer& t, int wanted) {
   return 1;
 }
 
-std::string entry_label(const BackupListEntry& e) {
+std::string entry_label(const FileEntry& e) {
   return std::string(e.id) + " " + e.name1 + " " + e.name2;
 }
 
@@ -130,12 +133,17 @@ int fetch_block(BackupTransfer& t, const std::uint8_t*& block, int k) {
   return 1;
 }
 
-int copy_file_to_dos(BackupTransfer& t, const BackupListEntry& e, const std::string& target_dir,
+int copy_file_to_dos(BackupTransfer& t, const FileEntry& e, const std::string& target_dir,
                      const std::string& pc_name) {
   std::string path = dos::tape_name_path(target_dir, pc_name);
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::lstat(path.c_str(), &st) == 0) {
     if (t.ask_existing && !t.ask_existing(path)) return 1;
+  }
+  // A link where the file goes is never followed out of the directory.
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    show(kFromTape, " Ошибка создания файла "_cp + shown_path(path));
+    return -1;
   }
   dos::SafeRewrite out(path);
   if (!out.ok()) {
@@ -159,7 +167,7 @@ int copy_file_to_dos(BackupTransfer& t, const BackupListEntry& e, const std::str
   return 1;
 }
 
-int file_checksum(BackupTransfer& t, const BackupListEntry& e, std::uint16_t& sum) {
+int file_checksum(BackupTransfer& t, const FileEntry& e, std::uint16_t& sum) {
   progress_start(t, entry_label(e), e.size);
   ChecksumState state;
   for (int k = 0; k < e.size; ++k) {
@@ -173,18 +181,18 @@ int file_checksum(BackupTransfer& t, const BackupListEntry& e, std::uint16_t& su
 }
 
 int backup_restore_files(BackupTransfer& t, const std::uint16_t* marks,
-                         const std::vector<BackupListEntry>& entries, int count,
+                         const std::vector<FileEntry>& entries, int count,
                          const std::string& target_dir) {
   for (int i = 0; i < count; ++i) {
     if (marks[i] != 0) continue;
-    const BackupListEntry& e = entries[static_cast<std::size_t>(i)];
+    const FileEntry& e = entries[static_cast<std::size_t>(i)];
     if (copy_file_to_dos(t, e, target_dir, backup_entry_pc_name(e.name1, e.name2)) < 0) return -1;
   }
   return 1;
 }
 
 int backup_checksum_files(BackupTransfer& t, const std::uint16_t* marks,
-                          const std::vector<BackupListEntry>& entries, int count,
+                          const std::vector<FileEntry>& entries, int count,
                           const std::function<void(int, std::uint16_t)>& on_sum,
                           std::uint16_t& total) {
   total = 0;
@@ -313,4 +321,47 @@ int backup_write_stream(BackupTransfer& t, int file_number, const std::vector<st
     return -1;
   }
   return static_cast<int>((t.blocks_put + 15) / 16 + 1);
+}
+
+bool backup_ask_existing(std::string& path) {
+  const std::string shown = dos::linux_name_to_cp866(path);
+  if (kit_ask(" Файл: "_cp + shown + " уже существует, переписать ?"_cp) != 0) return false;
+  std::vector<char> field(std::max<std::size_t>(81, shown.size() + 1), '\0');
+  std::memcpy(field.data(), shown.data(), shown.size());
+  if (kit_ask_text(" Введите новое имя файла "_cpv, field.data(), static_cast<int>(field.size())) != 0)
+    return false;
+  const std::string edited(field.data());
+  if (edited != shown) path = cp866::to_utf8(edited);
+  return true;
+}
+
+int backup_write_files(BackupTransfer& t, TapeDirectory& dir, const std::vector<std::string>& paths,
+                       const std::vector<std::string>& names, const std::string& id,
+                       const std::string& name1, const std::string& name2) {
+  if (tape_dir_read(dir) < 0) return -1;
+  // Every entry counts, listed or not: each has its tape file.
+  const int h = tape_dir_count(dir);
+  if (tape_dir_full(dir)) {
+    show(kToTape, " Каталог МЛ заполнен "_cp);
+    return -1;
+  }
+  const bool pat = ascii::upper(name2).starts_with("PAT");
+  if (pat && (!pc_text_has_ebcdic(id.c_str()) || !pc_text_has_ebcdic(name1.c_str()) ||
+              !pc_text_has_ebcdic(name2.c_str()))) {
+    show(kToTape, " Недопустимый формат PAT или OBJ имени "_cp);
+    return -1;
+  }
+  const int size = backup_write_stream(t, h + 1, paths, names, id);
+  if (size < 0) return -1;
+  if (tape_dir_add(dir, id.c_str(), name1.c_str(), name2.c_str(), static_cast<std::uint16_t>(size)) < 0) {
+    show(kToTape, " Каталог МЛ заполнен "_cp);
+    return -1;
+  }
+  if (tape_dir_write(dir) < 0) return -1;
+  const int rc = mt_command(*t.drive, MT_CMD_REWIND, 0);
+  if (rc < 0) {
+    show(kToTape, mt_error_text(*t.drive, rc));
+    return -1;
+  }
+  return 1;
 }

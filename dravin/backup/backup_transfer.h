@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dravin/backup/backup_catalog.h"
+#include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
 #include "tape/mt_driver.h"
 
@@ -73,19 +74,19 @@ int fetch_block(BackupTransfer& t, const std::uint8_t*& block, int k);
 // Copies entry `e` to `pc_name` (a tape name, made safe here) in `target_dir`. An existing
 // file is asked for; a skipped file gives 1. The file is written whole (size x 512 bytes) to a
 // temporary name and renamed into place only when complete. 1 or -1.
-int copy_file_to_dos(BackupTransfer& t, const BackupListEntry& e, const std::string& target_dir,
+int copy_file_to_dos(BackupTransfer& t, const FileEntry& e, const std::string& target_dir,
                      const std::string& pc_name);
 // The word checksum of entry `e`'s blocks. 1 or -1.
-int file_checksum(BackupTransfer& t, const BackupListEntry& e, std::uint16_t& sum);
+int file_checksum(BackupTransfer& t, const FileEntry& e, std::uint16_t& sum);
 
 // The marked entries (mark 0) in table order, each from its stored start: restored into
 // `target_dir`, or checksummed (`on_sum` gets each entry's index and sum, `total` their sum).
 // The first -1 ends the pass; 1 when every marked entry was done.
 int backup_restore_files(BackupTransfer& t, const std::uint16_t* marks,
-                         const std::vector<BackupListEntry>& entries, int count,
+                         const std::vector<FileEntry>& entries, int count,
                          const std::string& target_dir);
 int backup_checksum_files(BackupTransfer& t, const std::uint16_t* marks,
-                          const std::vector<BackupListEntry>& entries, int count,
+                          const std::vector<FileEntry>& entries, int count,
                           const std::function<void(int, std::uint16_t)>& on_sum,
                           std::uint16_t& total);
 
@@ -110,3 +111,16 @@ int backup_append_pc_file(BackupTransfer& t, const std::string& path, const std:
 // rewound); a failure after the header leaves the tape where it stopped, without tape marks.
 int backup_write_stream(BackupTransfer& t, int file_number, const std::vector<std::string>& paths,
                         const std::vector<std::string>& names, const std::string& id);
+
+// Writes the files as a new backup file behind every file of the tape directory (0x18 entries
+// included) and enters it under `id`, `name1`, `name2`: the directory is read first (a full
+// one is refused), the stream written, then the directory with the new entry; the tape ends
+// rewound. 1 or -1 (shown); a failure while writing the stream leaves the directory as it was.
+int backup_write_files(BackupTransfer& t, TapeDirectory& dir, const std::vector<std::string>& paths,
+                       const std::vector<std::string>& names, const std::string& id,
+                       const std::string& name1, const std::string& name2);
+
+// The question for an existing PC file, in the program's boxes: " Файл: " path " уже существует,
+// переписать ?"; yes opens an input box over the path (80 characters at least), whose text is
+// the path written to.
+bool backup_ask_existing(std::string& path);

@@ -9,6 +9,7 @@
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
 #include "tape/strings.h"
+#include "toolkit/catalog_writer.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/scroll_bar.h"
 #include "toolkit/window_stack.h"
@@ -145,13 +146,6 @@ void set_field(std::vector<char>& field, const std::string& text) {
 
 // --- Catalogue ---
 
-std::string catalog_status(int count, std::uint32_t total_bytes) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%2d", count);
-  std::snprintf(t, sizeof t, "%8lu", static_cast<unsigned long>(total_bytes));
-  return std::string(" Всего файлов: "_cpv) + n + std::string(" Длиной: "_cpv) + t + std::string(" байт "_cpv);
-}
-
 CatalogDialog::CatalogDialog(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
 
 void CatalogDialog::refresh() {
@@ -159,7 +153,7 @@ void CatalogDialog::refresh() {
   count = dir.count;
   entries = dir.entries;
   total_bytes = dir.total_bytes;
-  status = catalog_status(count, total_bytes);
+  status = catalog_summary(count, total_bytes);
 }
 
 void CatalogDialog::reread() {

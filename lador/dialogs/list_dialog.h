@@ -110,7 +110,7 @@ void set_field(std::vector<char>& field, const std::string& text);
 
 // --- The catalogue and the initialisation ---
 
-// The directory listed: " Всего файлов: " count (2) " Длиной: " bytes (8) " байт ".
+// The directory listed, with catalog_summary (toolkit/catalog_writer.h) as its status.
 class CatalogDialog : public ListDialog {
  public:
   CatalogDialog(TapeDirectory& dir, int capacity);
@@ -120,8 +120,6 @@ class CatalogDialog : public ListDialog {
   TapeDirectory& dir;
   std::uint32_t total_bytes = 0;
 };
-
-std::string catalog_status(int count, std::uint32_t total_bytes);
 
 // Reads the directory and opens the catalogue dialog (nothing opens when the read fails).
 // `help_topic` must outlive the window (a literal).

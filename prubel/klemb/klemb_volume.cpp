@@ -32,7 +32,7 @@ int read_catalog_record(BackupCatalog& cat, int first, int last) {
 
 // The marked entries into the order list by their start blocks.
 void order_selected(StartBlockList& order, const std::uint16_t* marks,
-                    const std::vector<BackupListEntry>& entries, int count) {
+                    const std::vector<FileEntry>& entries, int count) {
   start_list_reset(order);
   for (int i = 0; i < count; ++i)
     if (marks[i] == 0) start_list_insert(order, i, entries[static_cast<std::size_t>(i)].start_block);
@@ -121,19 +121,19 @@ int start_list_next(StartBlockIter& it) {
 // --- Passes ---
 
 int klemb_copy_selected(BackupTransfer& t, StartBlockList& order, const std::uint16_t* marks,
-                        const std::vector<BackupListEntry>& entries, int count,
+                        const std::vector<FileEntry>& entries, int count,
                         const std::string& target_dir) {
   order_selected(order, marks, entries, count);
   StartBlockIter it;
   for (start_list_iter_init(it, order); start_list_has_next(it);) {
-    const BackupListEntry& e = entries[static_cast<std::size_t>(start_list_next(it))];
+    const FileEntry& e = entries[static_cast<std::size_t>(start_list_next(it))];
     if (copy_file_to_dos(t, e, target_dir, backup_entry_pc_name(e.name1, e.name2)) < 0) return -1;
   }
   return 1;
 }
 
 int klemb_checksum_selected(BackupTransfer& t, StartBlockList& order, const std::uint16_t* marks,
-                            const std::vector<BackupListEntry>& entries, int count,
+                            const std::vector<FileEntry>& entries, int count,
                             const std::function<void(int, std::uint16_t)>& on_sum,
                             std::uint16_t& total) {
   total = 0;

@@ -62,9 +62,9 @@ int start_list_next(StartBlockIter& it);
 // `target_dir`, or checksummed (`on_sum` gets each entry's index and sum, `total` their sum).
 // The first -1 ends the pass; 1 when every marked entry was done.
 int klemb_copy_selected(BackupTransfer& t, StartBlockList& order, const std::uint16_t* marks,
-                        const std::vector<BackupListEntry>& entries, int count,
+                        const std::vector<FileEntry>& entries, int count,
                         const std::string& target_dir);
 int klemb_checksum_selected(BackupTransfer& t, StartBlockList& order, const std::uint16_t* marks,
-                            const std::vector<BackupListEntry>& entries, int count,
+                            const std::vector<FileEntry>& entries, int count,
                             const std::function<void(int, std::uint16_t)>& on_sum,
                             std::uint16_t& total);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -95,6 +96,36 @@ inline Bytes read_bytes(const std::string& path) {
 inline void write_bytes(const std::string& path, const Bytes& b) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// A tape directory of `entries` (name1, name2, id, size; a name1 starting with 0x18 is an
+// unlisted entry): four 512-byte records, 25 entries of 20 bytes each.
+inline Tape directory_tape(const std::vector<std::tuple<std::string, std::string, std::string, int>>& entries) {
+  Bytes d(2048, 0x40);
+  std::size_t n = 0;
+  for (const auto& [n1, n2, id, size] : entries) {
+    const std::size_t at = (n / 25) * 512 + (n % 25) * 20;
+    put_field(d, at, n1, 6);
+    put_field(d, at + 6, n2, 6);
+    const std::string num = std::to_string(n + 1);
+    for (std::size_t i = 0; i < 4; ++i)
+      d[at + 12 + i] = static_cast<std::uint8_t>(0xF0 + (i + num.size() < 4 ? 0 : num[i + num.size() - 4] - '0'));
+    put_field(d, at + 16, id, 2);
+    d[at + 18] = static_cast<std::uint8_t>(size & 0xFF);
+    d[at + 19] = static_cast<std::uint8_t>(size >> 8);
+    ++n;
+  }
+  d[(n / 25) * 512 + (n % 25) * 20] = 0x5B;
+  Tape t;
+  for (int r = 0; r < 4; ++r) t.push_back(rec(Bytes(d.begin() + r * 512, d.begin() + (r + 1) * 512)));
+  t.push_back(mark());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    t.push_back(rec(Bytes(512, static_cast<std::uint8_t>(i))));
+    t.push_back(mark());
+  }
+  t.push_back(mark());
+  t.push_back(mark());
+  return t;
 }
 
 // One scratch directory, one machine with a tape image, the driver open on it, the error

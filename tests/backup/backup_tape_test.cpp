@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,79 @@ TEST(BackupWrite, FailuresBeforeAndAfterTheHeader) {
     EXPECT_EQ(backup_write_stream(t, 1, {src / "GONE"}, {"GONE"}, "AB"), -1);
     EXPECT_EQ(backup_write_stream(t, 1, {src / "B C"}, {"B C"}, "AB"), -1);
     EXPECT_EQ(rig.errors.size(), 2u);
+    EXPECT_EQ(rig.tape(), before);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bktest;
+
+struct Writer {
+  Rig& rig;
+  pc::DmaBuffer dir_buffer{2048};
+  TapeDirectory dir;
+  BackupTransfer t;
+  explicit Writer(Rig& r) : rig(r) {
+    tape_dir_create(dir, rig.drive, dir_buffer);
+    backup_transfer_create(t, rig.drive, rig.buffer());
+  }
+};
+
+TEST(BackupWriteFiles, BehindEveryDirectoryEntryAndEntered) {
+  Rig rig;
+  rig.load(directory_tape({{"ONE", "DAT", "AB", 1}, {"\x18HID", "DAT", "AB", 1}}));
+  zep_test::TempDir src("zep-src");
+  src.write("p.pas", std::string(700, 'p'));
+  Writer w(rig);
+  ASSERT_EQ(backup_write_files(w.t, w.dir, {src / "p.pas"}, {"P.PAS"}, "AB", "PROG", "BACKUP"), 1);
+  EXPECT_TRUE(rig.errors.empty());
+  const Tape tape = rig.tape();
+  // directory (4 + mark), two files (2 each), the backup file: header, one record, two marks.
+  ASSERT_EQ(tape.size(), 13u);
+  EXPECT_EQ(tape[9].data, header(1, 0xF0, 0xF3));
+  EXPECT_EQ(tape[10].data.size(), 8192u);
+  EXPECT_TRUE(tape[11].mark && tape[12].mark);
+  // Entry 3 of the directory: PROG BACKUP 0003 AB, 2 records.
+  const Bytes& d = tape[0].data;
+  const Bytes e3(d.begin() + 40, d.begin() + 60);
+  Bytes want(20, 0);
+  put_field(want, 0, "PROG", 6);
+  put_field(want, 6, "BACKUP", 6);
+  want[12] = want[13] = want[14] = 0xF0;
+  want[15] = 0xF3;
+  put_field(want, 16, "AB", 2);
+  want[18] = 2;
+  EXPECT_EQ(e3, want);
+  EXPECT_EQ(d[60], 0x5B);
+}
+
+TEST(BackupWriteFiles, FailuresLeaveTheDirectoryAsItWas) {
+  zep_test::TempDir src("zep-src");
+  src.write("A", std::string(600, 'x'));
+  {
+    // A data record that cannot be written (the 9th object: behind the header).
+    Rig rig;
+    const Tape before = directory_tape({{"ONE", "DAT", "AB", 1}});
+    rig.load(before, "write at=8 always bad");
+    Writer w(rig);
+    EXPECT_EQ(backup_write_files(w.t, w.dir, {src / "A"}, {"A"}, "AB", "PROG", "BACKUP"), -1);
+    EXPECT_EQ(rig.errors.size(), 1u);
+    const Tape after = rig.tape();
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(after[static_cast<std::size_t>(r)], before[static_cast<std::size_t>(r)]);
+  }
+  {
+    // A full directory is refused before the tape moves.
+    std::vector<std::tuple<std::string, std::string, std::string, int>> full;
+    for (int i = 0; i < 100; ++i) full.emplace_back("F" + std::to_string(i), "DAT", "AB", 1);
+    Rig rig;
+    const Tape before = directory_tape(full);
+    rig.load(before);
+    Writer w(rig);
+    EXPECT_EQ(backup_write_files(w.t, w.dir, {src / "A"}, {"A"}, "AB", "PROG", "BACKUP"), -1);
+    EXPECT_EQ(rig.errors, std::vector<std::string>{" Каталог МЛ заполнен "_cp});
     EXPECT_EQ(rig.tape(), before);
   }
 }

@@ -1,10 +1,15 @@
 // Tape images built and read back byte by byte, to check what a program put on tape: each
 // record is a 32-bit little-endian length, the data padded to even and the length again; a tape
-// mark is a length of 0.
+// mark is a length of 0. And the 80-byte labels of labelled tapes, built from their fields.
+// Written from the image and label layouts; shares nothing with the code under test.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zep_test {
@@ -62,6 +67,26 @@ inline Tape parse_tap(const Bytes& b) {
     at += len + (len % 2) + 4;
   }
   return tape;
+}
+
+inline Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+inline TapeObject record(std::string_view s) { return {false, bytes_of(s)}; }
+inline TapeObject record(Bytes b) { return {false, std::move(b)}; }
+inline TapeObject tape_mark() { return {true, {}}; }
+
+// The image as text (for a file written with std::string), and read back from text.
+inline std::string tap_text(const Tape& tape) { return text_of(tap_bytes(tape)); }
+inline Tape parse_tap(std::string_view text) { return parse_tap(bytes_of(text)); }
+
+// An 80-byte label from (offset, text) fields, blanks elsewhere.
+inline TapeObject ansi_label(std::initializer_list<std::pair<int, std::string_view>> fields) {
+  Bytes b(80, ' ');
+  for (const auto& [off, text] : fields)
+    for (std::size_t i = 0; i < text.size() && off + i < b.size(); ++i)
+      b[off + i] = static_cast<std::uint8_t>(text[i]);
+  return {false, b};
 }
 
 }  // namespace zep_test

@@ -28,16 +28,11 @@ using zep_test::Tape;
 using zep_test::parse_tap;
 using zep_test::tap_bytes;
 
-inline Obj rec(std::string_view s) { return {false, Bytes(s.begin(), s.end())}; }
-inline Obj rec(Bytes b) { return {false, std::move(b)}; }
-inline Obj mark() { return {true, {}}; }
-
-// An 80-byte label from fields: each pair is an offset and its text; the rest is blanks.
+inline Obj rec(std::string_view s) { return zep_test::record(s); }
+inline Obj rec(Bytes b) { return zep_test::record(std::move(b)); }
+inline Obj mark() { return zep_test::tape_mark(); }
 inline Obj label(std::initializer_list<std::pair<int, std::string_view>> fields) {
-  Bytes b(80, ' ');
-  for (const auto& [off, text] : fields)
-    for (std::size_t i = 0; i < text.size(); ++i) b[off + i] = static_cast<std::uint8_t>(text[i]);
-  return {false, b};
+  return zep_test::ansi_label(fields);
 }
 
 inline Bytes read_bytes(const std::string& path) {
@@ -48,7 +43,7 @@ inline void write_bytes(const std::string& path, const Bytes& b) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
-inline std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline std::string str(const Bytes& b) { return zep_test::text_of(b); }
 
 // One scratch directory, one machine with a tape image, the driver open on it.
 class Rig {

@@ -73,7 +73,7 @@ TEST(KlembCatalog, EverySlotIsLookedAtAndOnlySoundEntriesTaken) {
   Reader r(rig);
   ASSERT_EQ(r.open(), 4);
   std::vector<std::string> names;
-  for (const BackupListEntry& e : r.cat.entries) names.emplace_back(e.name1);
+  for (const FileEntry& e : r.cat.entries) names.emplace_back(e.name1);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "EDGE", "LAST"}));
   EXPECT_EQ(r.cat.total_bytes, 8u * 512);
   EXPECT_EQ(r.cat.records_read, 2);

@@ -234,15 +234,16 @@ TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
   EXPECT_TRUE(contains(r.dump, "RUN.LOG")) << r.dump;
 
   std::string formats;
-  const std::vector<Obj> t = parse_tap(slurp(tape()));
+  const zep_test::Tape t = parse_tap(slurp(tape()));
   for (std::size_t i = 0; i + 1 < t.size(); ++i)
-    if (t[i].data.starts_with("HDR1RUN.LOG") && t[i + 1].data.starts_with("HDR2"))
-      formats += t[i + 1].data[4];
+    if (zep_test::text_of(t[i].data).starts_with("HDR1RUN.LOG") &&
+        zep_test::text_of(t[i + 1].data).starts_with("HDR2"))
+      formats += static_cast<char>(t[i + 1].data[4]);
   EXPECT_EQ(formats, "DF");
 }
 
 TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
-  dir_.write("tape.tap", tap_bytes(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
+  dir_.write("tape.tap", tap_text(foreign_tape({{"../X", "0006AB^^"}, {"\x1b[2J\x1b]0;T\x07Z.TXT", "0005E"}})));
   const RunResult cat = catalogue();
   EXPECT_EQ(cat.exit_code, 1);
   EXPECT_TRUE(contains(cat.dump, " Всего файлов:  2")) << cat.dump;

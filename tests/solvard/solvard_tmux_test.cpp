@@ -28,7 +28,7 @@ class SolvardTmux : public ::testing::Test {
 // The catalogue of a foreign tape on the terminal, a name with control bytes among its files;
 // leaving the menu puts the terminal back.
 TEST_F(SolvardTmux, CatalogueOnTheTerminal) {
-  dir_.write("tape.tap", tap_bytes(foreign_tape({{"HELLO.TXT", "0005A"}, {"\x1b[31mRED.TXT", "0005B"}})));
+  dir_.write("tape.tap", tap_text(foreign_tape({{"HELLO.TXT", "0005A"}, {"\x1b[31mRED.TXT", "0005B"}})));
   term_.emplace("sv", "cd " + dir_.path() +
                           " && env -u ZEP_SCREEN -u ZEP_KEYS -u ZEP_NO_CONTROLLER -u ZEP_OFFLINE ZEP_ESC_DELAY=20"
                           " ZEP_TAPE=" + (dir_ / "tape.tap") + " " ZEP_BIN_DIR "/solvard 0 6 6 6 0"

@@ -215,6 +215,26 @@ TEST_F(WindowDraw, LabelWidthAndHotLetter) {
   w->close();
 }
 
+TEST_F(WindowDraw, NamesInHotTextShowTheirTildes) {
+  // A path such as ~/x~y inside a message: shown whole, and the hot letter of the text around it
+  // still works.
+  const std::string text = "~File " + hot_literal("~/x~y") + " ~~~Q";
+  EXPECT_EQ(text, "~File ~~/x~~y ~~~Q");
+  std::unique_ptr<Window> w(framed(10, 5, 40, 10, 0));
+  auto* label = new Label(text, 2, 3, 0x7E, 0x70);
+  window_add(*w, label);
+  EXPECT_EQ(hot_text_width(text), 13);
+  EXPECT_EQ(label->right, 2 + 13);
+  ASSERT_EQ(w->open(), 0);
+  w->draw();
+  EXPECT_EQ(row_text(11, 7, 14), "File ~/x~y ~Q ");
+  EXPECT_EQ(attr_at(11, 7), 0x7E);
+  EXPECT_EQ(attr_at(16, 7), 0x70);  // the first ~ of the path is plain text
+  EXPECT_EQ(attr_at(22, 7), 0x70);
+  EXPECT_EQ(attr_at(23, 7), 0x7E);  // "~~~Q": a '~', then Q hot
+  w->close();
+}
+
 TEST_F(WindowDraw, TextPrimitivesClipAndNeverReadPastTheEnd) {
   Window v(nullptr, nullptr, 10, 5, 15, 5, 0x1E, ' ', FRAME_NONE, 0, true, nullptr);
   conio::textattr(0x1E);

@@ -1,0 +1,57 @@
+// The window that copies the marked files of a catalogue (a backup file's, or a KLEMB
+// volume's) to a PC directory and computes their checksums: the catalogue list with marks and
+// a checksum column, the template, the target directory, the status line, the progress bar and
+// the buttons " ~Подсчет КС  ", " ~Копировать ", " ~Выход      ".
+//
+// The tools differ in how the files are visited and in what Enter on the list does: a subclass
+// gives the copy pass, the checksum pass and the activation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dravin/backup/backup_catalog.h"
+#include "dravin/backup/backup_transfer.h"
+#include "lador/dialogs/list_dialog.h"
+#include "toolkit/list_box.h"
+#include "toolkit/window.h"
+
+// " Файлов: " count (3) " длиной: " bytes (9) " байт".
+std::string catalog_selection_status(int count, std::uint32_t bytes);
+// " Общая контрольная сумма: " and the total right-aligned in 5.
+std::string catalog_sum_status(std::uint16_t total);
+
+class CatalogCopyDialog : public ListDialog {
+ public:
+  CatalogCopyDialog(BackupCatalog& catalog, BackupTransfer& transfer);
+  // Rewinds the tape.
+  ~CatalogCopyDialog() override;
+  void refresh() override;
+  void show_selection();
+  // " ~Копировать ".
+  virtual void copy() = 0;
+  // Enter or a click in the list.
+  virtual void activate() { copy(); }
+  // The checksum pass over the marked entries: `on_sum` for each, the total.
+  virtual int checksum_pass(const std::function<void(int, std::uint16_t)>& on_sum,
+                            std::uint16_t& total) = 0;
+  // " ~Подсчет КС  ": the sums and the total emptied, the pass, then the column and the total.
+  void checksums();
+  // The target directory as a Linux path.
+  std::string target() const;
+
+  BackupCatalog& catalog;
+  BackupTransfer& transfer;
+  std::string start_dir, start_shown;
+  std::vector<std::array<char, 6>> sums;
+  std::vector<const char*> sum_lines;
+  std::uint16_t total = 0;
+  ListBox* sum_box = nullptr;
+  Window* sum_window = nullptr;
+};
+
+// The window over `cmd` (which it owns): (16,4)-(72,22), " ~Копировать с МЛ & подсчет КС ".
+Window* catalog_copy_window_new(CatalogCopyDialog* cmd);
