@@ -45,7 +45,7 @@ std::array<Field, 17> form_fields = {{
     {29, 22, 37, 22, 1, 1, Kind::button, -1, 1},
     {45, 22, 53, 22, 1, 1, Kind::button, -1, 1},
 }};
-constexpr int kSaveField = 15, kExitField = 16;
+constexpr int kSaveField = 15;  // the exit button is field 16
 
 constexpr std::uint8_t kTypeCodes[4] = {0x00, 0x20, 0x40, 0x80};
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace cp866 {
 
@@ -120,12 +121,53 @@ constexpr Converted<N> convert(const Utf8Literal<N>& lit) {
   return out;
 }
 
+#if defined(__clang__) && __clang_major__ < 15
+// Clang 14 crashes printing a call of a literal operator whose template argument is a class (it
+// does so in the notes of a failed constant evaluation, which it makes even when they are not
+// shown). It prints the older form well: the literal's characters as a template parameter pack,
+// a GNU extension that both compilers take.
+template <char... C>
+constexpr Utf8Literal<sizeof...(C) + 1> packed_literal() {
+  const char text[sizeof...(C) + 1] = {C..., '\0'};
+  return Utf8Literal<sizeof...(C) + 1>(text);
+}
+
+template <char... C>
+inline constexpr auto kPackedConverted = convert(packed_literal<C...>());
+
+template <char... B>
+inline constexpr char kBytes[] = {B..., '\0'};
+
+template <char... C, std::size_t... I>
+constexpr const char* packed_bytes(std::index_sequence<I...>) {
+  return kBytes<kPackedConverted<C...>.bytes[I]...>;
+}
+
+template <char... C>
+inline constexpr const char* kPackedText =
+    packed_bytes<C...>(std::make_index_sequence<kPackedConverted<C...>.size>{});
+#else
 template <Utf8Literal L>
 inline constexpr auto kStored = convert(L);
+#endif
 }  // namespace detail
 
 }  // namespace cp866
 
+#if defined(__clang__) && __clang_major__ < 15
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename T, T... C>
+constexpr const char* operator""_cp() {
+  return cp866::detail::kPackedText<C...>;
+}
+
+template <typename T, T... C>
+constexpr std::string_view operator""_cpv() {
+  return {cp866::detail::kPackedText<C...>, cp866::detail::kPackedConverted<C...>.size};
+}
+#pragma clang diagnostic pop
+#else
 template <cp866::detail::Utf8Literal L>
 constexpr const char* operator""_cp() {
   return cp866::detail::kStored<L>.bytes.data();
@@ -135,3 +177,4 @@ template <cp866::detail::Utf8Literal L>
 constexpr std::string_view operator""_cpv() {
   return {cp866::detail::kStored<L>.bytes.data(), cp866::detail::kStored<L>.size};
 }
+#endif

@@ -105,6 +105,8 @@ TEST(Heap, LeakShowsAsDifference) {
   const std::uint64_t before = dos::heap_in_use();
   auto kept = std::make_unique<char[]>(1 << 20);
   kept[0] = 1;
+  // the block escapes, so the compiler may not leave the allocation out
+  asm volatile("" : : "r"(kept.get()) : "memory");
   const std::uint64_t during = dos::heap_in_use();
   EXPECT_GE(during, before + (1u << 20));
   kept.reset();
@@ -116,6 +118,7 @@ TEST(Heap, LeakShowsAsDifference) {
   EXPECT_EQ(report.lines(true, true), "");
   auto leak = std::make_unique<char[]>(4096);
   leak[0] = 1;
+  asm volatile("" : : "r"(leak.get()) : "memory");
   const std::string line = report.lines(true, true);
   EXPECT_EQ(line.rfind("\tFree memory: " + std::to_string(report.at_start()) + " ", 0), 0u) << line;
   EXPECT_EQ(line.back(), '\n');

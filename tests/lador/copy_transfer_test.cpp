@@ -25,7 +25,7 @@ using ladortest::Bytes;
 using ladortest::Entry;
 using zep_test::Tape;
 
-constexpr std::uint16_t kEnter = 0x1C0D, kTab = 0x0F09, kRight = 0x4D00;
+constexpr std::uint16_t kEnter = 0x1C0D, kTab = 0x0F09;
 
 TEST(CopyNames, TapeToPc) {
   struct Case {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09, kF1 = 0x3B00;
+constexpr std::uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kTab = 0x0F09;
 
 // A box shown over scripted input: each step runs when the box waits for input (to look at the
 // screen) and then hands it one key or one click.
