@@ -338,7 +338,8 @@ TEST_F(SaveSetOps, TextRecordsOnTape) {
   o.text_exts = {"TXT"};
   o.eight_bit = 1;
   ASSERT_EQ(ss_copy_to_tape(s, src, "T", "*.*", o), 1) << (rig.errors.empty() ? "" : cp866::to_utf8(rig.errors[0]));
-  const Bytes& b = rig.tape()[4].data;
+  const Tape written = rig.tape();
+  const Bytes& b = written[4].data;
   vmsbackup::RecordWalk walk(b.data(), b.size());
   vmsbackup::RecordHeader h;
   const std::uint8_t* d = nullptr;
