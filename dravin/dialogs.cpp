@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lador/pc_list_panel.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/directory.h"
@@ -20,23 +21,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void rewind_tape(TapeDrive& drive) { mt_command(drive, MT_CMD_REWIND, 0); }
-
-// The transfer shows its work in the dialog's progress bar while the dialog lives.
-void attach_progress(BackupTransfer& t, ListDialog& d) {
-  ListDialog* p = &d;
-  t.progress.start = [p](const std::string& label, std::int64_t total) {
-    if (p->progress) progress_start(*p->progress, label.c_str(), total);
-  };
-  t.progress.set = [p](std::int64_t done) {
-    if (p->progress) progress_set(*p->progress, done);
-  };
-  t.ask_existing = backup_ask_existing;
-}
-
-void detach_progress(BackupTransfer& t) {
-  t.progress = {};
-  t.ask_existing = nullptr;
-}
 
 bool blank(const char* text) {
   for (; *text; ++text)
@@ -62,53 +46,18 @@ std::string dravin_pc_status(int count, std::uint64_t bytes) {
   return " Всего файлов: "_cp + std::string(n) + " общей длиной: "_cp + b + " байт"_cp;
 }
 
-std::string dravin_pc_line(std::string_view shown_name, std::uint64_t size) {
-  const std::size_t dot = shown_name.find('.');
-  const std::string base(shown_name.substr(0, dot));
-  const std::string ext(dot == std::string_view::npos ? std::string_view{} : shown_name.substr(dot + 1));
-  char line[96];
-  std::snprintf(line, sizeof line, "%-8s %3s %8llu", base.c_str(), ext.c_str(),
-                static_cast<unsigned long long>(size));
-  return line;
-}
-
 // --- Choice of a backup file ---
-
-void BackupChoiceDialog::refresh() {
-  lines = program.dir.lines;
-  count = program.dir.count;
-  entries = program.dir.entries;
-}
-
-void BackupChoiceDialog::reread() {
-  tape_dir_read(program.dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
 
 namespace {
 Window* restore_dialog_new(DravinProgram& p, int tape_file);
 }
 
 void BackupChoiceDialog::choose(ClientData* view, Event& ev) {
-  const int i = list_box ? listbox_selected_index(*list_box) : -1;
-  if (i < 0 || i >= count) return;  // an empty list: nothing to choose
-  // The entry's own number: unlisted entries before it still have their tape files.
-  const int tape_file = entries[i].tape_file;
-  kit_show_label(message, " Идет позиционирование на файл... "_cp);
-  TapeDrive& drive = *program.dir.drive;
-  int rc = mt_command(drive, MT_CMD_REWIND, 0);
-  if (rc >= 0) rc = mt_command(drive, MT_CMD_SKIP_FILES_FWD, tape_file);
-  kit_show_label(message, std::string(45, ' '));
-  if (rc < 0) {
-    error_box(nullptr, mt_error_text(drive, rc));
-    rewind_tape(drive);
-    return;
-  }
+  const int tape_file = position(" Идет позиционирование на файл... "_cp);
+  if (tape_file < 0) return;
   Window* restore = restore_dialog_new(program, tape_file);
   if (!restore) {
-    rewind_tape(drive);
+    rewind_tape(*program.dir.drive);  // the catalogue could not be read
     return;
   }
   stop_owner_cb(view, ev);
@@ -123,6 +72,7 @@ void choice_dialog_run(DravinProgram& p) {
   cmd->refresh();
   Window* w = kit_dialog(cmd, " ~Ладор-Backup: выбор backup файла "_cpv, 18, 5, 67, 19,
                          "Ладор-Backup-Klemb: выбор файла"_cp);
+  cmd->message_width = 45;
   cmd->message = kit_label(std::string(45, ' '), 2, 14);
   Button* choose = kit_button(" ~Выбор "_cpv, 33, 7, [cmd](ClientData* v, Event& ev) { cmd->choose(v, ev); });
   window_add(*w,
@@ -182,7 +132,7 @@ void BackupDialog::refresh() {
   pc_lines.reserve(static_cast<std::size_t>(n));
   const char* const* shown = pc_list_shown(list);
   const std::uint64_t* sizes = pc_list_sizes(list);
-  for (int i = 0; i < n; ++i) pc_lines.push_back(dravin_pc_line(shown[i], sizes[i]));
+  for (int i = 0; i < n; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
   for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
   lines = pc_line_table.data();
   count = n;
@@ -243,10 +193,10 @@ void BackupDialog::write() {
       paths.push_back(pc_list_path(list, i));
       names.push_back(ascii::upper(shown[i]));
     }
-  attach_progress(program.transfer, *this);
+  transfer_attach(program.transfer, *this);
   backup_write_files(program.transfer, program.dir, paths, names, ascii::upper(trimmed(id)),
                      trimmed(name1), trimmed(name2));
-  detach_progress(program.transfer);
+  transfer_detach(program.transfer);
   after_tape_operation(*this);
   rewind_tape(*program.dir.drive);
 }

@@ -33,19 +33,14 @@ Window* dravin_menu_new(DravinProgram& program);
 
 // " Всего файлов: " count (3) " общей длиной: " bytes (9) " байт".
 std::string dravin_pc_status(int count, std::uint64_t bytes);
-// The PC list line: base left in 8, blank, extension right in 3, blank, size right in 8.
-std::string dravin_pc_line(std::string_view shown_name, std::uint64_t size);
 
 // The choice of a backup file over the tape directory.
-class BackupChoiceDialog : public ListDialog {
+class BackupChoiceDialog : public TapeFileChoice {
  public:
-  explicit BackupChoiceDialog(DravinProgram& p) : ListDialog(kDravinEntries), program(p) {}
-  void refresh() override;
-  void reread();
-  // Positions on the entry under the cursor and opens the restore dialog.
+  explicit BackupChoiceDialog(DravinProgram& p) : TapeFileChoice(p.dir, kDravinEntries), program(p) {}
+  // Positions on the entry under the cursor and opens the restore dialog in place of this one.
   void choose(ClientData* view, Event& ev);
   DravinProgram& program;
-  Label* message = nullptr;
 };
 
 // The restore and checksums of a chosen backup file's catalogue.

@@ -7,14 +7,24 @@
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "tape/error_routine.h"
+#include "toolkit/catalog_writer.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/event.h"
 #include "toolkit/scroll_bar.h"
 
+namespace {
+// A name part of more than `width` cells: its first width - 1 and the mark, so that the size
+// column stays in its place and the cut shows.
+std::string fitted_part(std::string_view part, std::size_t width) {
+  if (part.size() <= width) return std::string(part);
+  return std::string(part.substr(0, width - 1)) + kPcListCutMark;
+}
+}  // namespace
+
 std::string pc_list_line(std::string_view shown_name, std::uint64_t size) {
   const std::size_t dot = shown_name.rfind('.');
-  const std::string base(dot == std::string_view::npos ? shown_name : shown_name.substr(0, dot));
-  const std::string ext(dot == std::string_view::npos ? std::string_view() : shown_name.substr(dot + 1));
+  const std::string base = fitted_part(dot == std::string_view::npos ? shown_name : shown_name.substr(0, dot), 8);
+  const std::string ext = fitted_part(dot == std::string_view::npos ? std::string_view() : shown_name.substr(dot + 1), 3);
   char sz[24];
   std::snprintf(sz, sizeof sz, "%8llu", static_cast<unsigned long long>(size));
   std::string line = base;
@@ -28,11 +38,8 @@ std::string pc_list_line(std::string_view shown_name, std::uint64_t size) {
 }
 
 std::string selection_summary(int selected, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%3d", selected);
-  std::snprintf(t, sizeof t, "%9llu", static_cast<unsigned long long>(total));
-  return std::string(" Выбрано файлов: "_cpv) + n + std::string(" общей длиной: "_cpv) + t +
-         std::string(" байт"_cpv);
+  return count_and_bytes_line(" Выбрано файлов: "_cpv, selected, 3, " общей длиной: "_cpv, total, 9,
+                              " байт"_cpv);
 }
 
 void pc_list_notice_truncated(const PcFileList& list) {

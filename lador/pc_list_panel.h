@@ -21,8 +21,11 @@ inline constexpr int kDirFieldSize = 4096;
 
 // The list line of a PC file (CP866): the name before the last '.' left-aligned in 8 columns, a
 // blank, the extension right-aligned in 3 columns (blank when there is none), a blank, the size
-// right-aligned in 8 columns. Longer names and sizes widen their field, never cut.
+// right-aligned in 8 columns. A longer name part is cut to its columns with kPcListCutMark in
+// the last one, so the size always shows; a longer size widens its field.
 std::string pc_list_line(std::string_view shown_name, std::uint64_t size);
+inline constexpr char kPcListCutMark = '\xAF';  // CP866 '»'
+
 // " Выбрано файлов: " count " общей длиной: " bytes " байт".
 std::string selection_summary(int selected, std::uint64_t total);
 

@@ -6,37 +6,11 @@
 #include "toolkit/list_box.h"
 #include "toolkit/window_stack.h"
 
-void PatFileList::refresh() {
-  lines = program.dir.lines;
-  count = program.dir.count;
-  entries = program.dir.entries;
-}
-
-void PatFileList::reread() {
-  tape_dir_read(program.dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
-
 void PatFileList::choose() {
-  const int i = list_box ? listbox_selected_index(*list_box) : -1;
-  if (i < 0 || i >= count) return;  // an empty list: nothing to choose
-  // The entry's own number: unlisted entries before it still have their tape files.
-  const int tape_file = entries[i].tape_file;
-  TapeDrive& drive = *program.dir.drive;
-  kit_show_label(message, "  Подождите... Идет позиционирование на файл "_cp);
-  // From the load point, whatever an earlier choice left.
-  int rc = mt_command(drive, MT_CMD_REWIND, 0);
-  if (rc >= 0) rc = mt_command(drive, MT_CMD_SKIP_FILES_FWD, tape_file);
-  kit_show_label(message, std::string(44, ' '));
-  if (rc < 0) {
-    error_box(nullptr, mt_error_text(drive, rc));
-    mt_command(drive, MT_CMD_REWIND, 0);
-    return;
-  }
+  const int tape_file = position("  Подождите... Идет позиционирование на файл "_cp);
+  if (tape_file < 0) return;
   if (klemb_catalog_read(program.catalog) < 0) {
-    mt_command(drive, MT_CMD_REWIND, 0);
+    mt_command(*program.dir.drive, MT_CMD_REWIND, 0);  // the catalogue window does not open
     return;
   }
   backup_begin_read_volume(program.transfer, tape_file, program.catalog.records_read,
@@ -73,6 +47,7 @@ Window* volume_window_new(PrubelProgram& p) {
   cmd->refresh();
   Window* w = kit_dialog(cmd, " ~Ладор-Klemb: выбор klemb файла "_cpv, 21, 5, 67, 19,
                          "Ладор-Backup-Klemb: выбор файла"_cp);
+  cmd->message_width = 44;
   cmd->message = kit_label(std::string(44, ' '), 2, 13);
   window_add(*w, list_pane_new(*cmd, 4, 3, 27, 11, true, [cmd] { cmd->choose(); }),
              kit_label("~Файлы"_cpv, 4, 2), cmd->message,

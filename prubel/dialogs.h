@@ -27,14 +27,12 @@ struct PrubelProgram {
 };
 
 // The tape directory, one line per volume.
-class PatFileList : public ListDialog {
+class PatFileList : public TapeFileChoice {
  public:
-  explicit PatFileList(PrubelProgram& p) : ListDialog(kKlembMaxEntries), program(p) {}
-  void refresh() override;
-  void reread();
+  explicit PatFileList(PrubelProgram& p) : TapeFileChoice(p.dir, kKlembMaxEntries), program(p) {}
+  // Positions on the entry under the cursor and opens its catalogue window.
   void choose();
   PrubelProgram& program;
-  Label* message = nullptr;
 };
 
 // A volume's catalogue: files copied and checksummed in the order of their start blocks.

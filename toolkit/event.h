@@ -27,6 +27,7 @@ enum : std::uint8_t {
   KEY_F1 = 0x3B, KEY_HOME = 0x47, KEY_UP = 0x48, KEY_PGUP = 0x49, KEY_LEFT = 0x4B,
   KEY_RIGHT = 0x4D, KEY_END = 0x4F, KEY_DOWN = 0x50, KEY_PGDN = 0x51, KEY_INS = 0x52,
   KEY_DEL = 0x53,
+  KEY_NOT_IN_CODE_PAGE = 0xFF,  // a typed character CP866 does not have (input::kKeyNotInCodePage)
   CH_BACKSPACE = 0x08, CH_TAB = 0x09, CH_ENTER = 0x0D, CH_ESC = 0x1B, CH_SPACE = 0x20,
 };
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/console/conio.h"
+#include "platform/console/cp866.h"
+#include "toolkit/boxes.h"
 #include "toolkit/screen.h"
 
 InputLine::InputLine(char* buf, int sz, int col, int row, int w, int focused_attr, int a,
@@ -177,6 +179,10 @@ void InputLine::handle_event(Event& ev) {
         delete_char(p);
         redraw_from(p, cursor);
         break;
+      case KEY_NOT_IN_CODE_PAGE:
+        msgbox_show(msgbox_new(title_init(" Такого символа нет в кодовой таблице CP866 "_cpv, 0x4E, 0x4F),
+                               FRAME_DOUBLE, 0x4F, 0x4F, 0x2F, 0x20, 0x2E, 0x2E, "Окно сообщения"_cp));
+        break;
       default:
         break;
     }
@@ -196,7 +202,7 @@ void InputLine::handle_event(Event& ev) {
         redraw_from(p - 1, cursor);
       }
     }
-  } else if (ch >= 0x20 && ch <= 0x7E && size >= 2 && !rejects_char(p, ch)) {
+  } else if (ch >= 0x20 && ch != 0x7F && size >= 2 && !rejects_char(p, ch)) {
     if ((case_flag & CASE_UPPER) && ch >= 'a' && ch <= 'z')
       ch = static_cast<unsigned char>(ch - 'a' + 'A');
     else if ((case_flag & CASE_LOWER) && ch >= 'A' && ch <= 'Z')

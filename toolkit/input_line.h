@@ -3,8 +3,10 @@
 // It edits the caller's NUL-terminated buffer in place (the text holds at most size - 1
 // characters), shows `width` columns of it and scrolls sideways. A mask limits each position:
 // 'X' any character, '9' a digit, anything else refuses; positions at or past the mask's end
-// refuse; an empty mask accepts everything. Only characters 20h-7Eh are taken. The case flag
-// turns typed letters to upper (bit 0) or lower case (bit 1). Enter calls the callback with the
+// refuse; an empty mask accepts everything. Characters from 20h up are taken but DEL (7Fh):
+// Cyrillic as well, typed on a UTF-8 terminal and held in CP866; a typed character CP866 does
+// not have is refused with a message. The case flag turns typed ASCII letters to upper (bit 0)
+// or lower case (bit 1). Enter calls the callback with the
 // line's client data, or the line when it has none.
 #pragma once
 

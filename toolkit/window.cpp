@@ -192,6 +192,24 @@ Label::Label(std::string_view text, int col, int row, int hot, int a) : text_(te
   selectable = false;
 }
 
+void Label::set_text(std::string_view text) {
+  text_ = text;
+  int want = left + hot_text_width(text_);
+  if (owner) {
+    // The owner's interior ends at its right; the text stops one column before the label's.
+    // Before opening, the label counts from the owner's interior origin.
+    const int limit = placed_ ? owner->right + 1 : owner->right - owner->left + 2;
+    want = std::min(want, limit);
+  }
+  right = std::max(right, want);
+}
+
+int Label::open() {
+  const int r = Window::open();
+  placed_ = r == 0;
+  return r;
+}
+
 void Label::draw() {
   Window::draw();
   MouseHidden hidden;

@@ -166,12 +166,15 @@ class Label : public Window {
  public:
   Label(std::string_view text, int col, int row, int hot_attr, int attr);
   void draw() override;
-  // Changes the text (the width stays); draw() shows it.
-  void set_text(std::string_view text) { text_ = text; }
+  // Changes the text; draw() shows it. A longer text widens the label, as far as its owner's
+  // frame allows, so a totals line whose numbers outgrow their columns is still shown whole.
+  void set_text(std::string_view text);
   const std::string& text() const { return text_; }
+  int open() override;
 
  private:
   std::string text_;
+  bool placed_ = false;  // open: the coordinates are the screen's
 };
 
 Label* label_init(std::string_view text, int col, int row, int hot_attr, int attr);  // new Label

@@ -5,6 +5,7 @@
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
+#include "tape/error_routine.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/event.h"
 #include "toolkit/progress_bar.h"
@@ -20,6 +21,22 @@ void redraw(Window* w) {
 }
 
 }  // namespace
+
+void transfer_attach(BackupTransfer& t, ListDialog& d) {
+  ListDialog* p = &d;
+  t.progress.start = [p](const std::string& label, std::int64_t total) {
+    if (p->progress) progress_start(*p->progress, label.c_str(), total);
+  };
+  t.progress.set = [p](std::int64_t done) {
+    if (p->progress) progress_set(*p->progress, done);
+  };
+  t.ask_existing = backup_ask_existing;
+}
+
+void transfer_detach(BackupTransfer& t) {
+  t.progress = {};
+  t.ask_existing = nullptr;
+}
 
 std::string catalog_selection_status(int count, std::uint32_t bytes) {
   char n[16], b[24];
@@ -50,20 +67,12 @@ CatalogCopyDialog::CatalogCopyDialog(BackupCatalog& cat, BackupTransfer& t)
   set_field(target_dir, start_shown);
   status = std::string(50, ' ');
   // The transfer shows its work in this window's progress bar while the window lives.
-  CatalogCopyDialog* self = this;
-  transfer.progress.start = [self](const std::string& label, std::int64_t n) {
-    if (self->progress) progress_start(*self->progress, label.c_str(), n);
-  };
-  transfer.progress.set = [self](std::int64_t done) {
-    if (self->progress) progress_set(*self->progress, done);
-  };
-  transfer.ask_existing = backup_ask_existing;
+  transfer_attach(transfer, *this);
   refresh();
 }
 
 CatalogCopyDialog::~CatalogCopyDialog() {
-  transfer.progress = {};
-  transfer.ask_existing = nullptr;
+  transfer_detach(transfer);
   mt_command(*transfer.drive, MT_CMD_REWIND, 0);
 }
 
@@ -97,6 +106,38 @@ void CatalogCopyDialog::checksums() {
   after_tape_operation(*this);
   show_status(catalog_sum_status(total));
   redraw(sum_window);
+}
+
+void TapeFileChoice::refresh() {
+  lines = dir.lines;
+  count = dir.count;
+  entries = dir.entries;
+}
+
+void TapeFileChoice::reread() {
+  tape_dir_read(dir);
+  refresh();
+  match_template(*this);
+  redraw_list();
+}
+
+int TapeFileChoice::position(const char* waiting) {
+  const int i = list_box ? listbox_selected_index(*list_box) : -1;
+  if (i < 0 || i >= count) return -1;  // an empty list: nothing to choose
+  // The entry's own number: unlisted entries before it still have their tape files.
+  const int tape_file = entries[i].tape_file;
+  TapeDrive& drive = *dir.drive;
+  kit_show_label(message, waiting);
+  // From the load point, whatever an earlier choice left.
+  int rc = mt_command(drive, MT_CMD_REWIND, 0);
+  if (rc >= 0) rc = mt_command(drive, MT_CMD_SKIP_FILES_FWD, tape_file);
+  kit_show_label(message, std::string(static_cast<std::size_t>(message_width), ' '));
+  if (rc < 0) {
+    error_box(nullptr, mt_error_text(drive, rc));
+    mt_command(drive, MT_CMD_REWIND, 0);
+    return -1;
+  }
+  return tape_file;
 }
 
 Window* catalog_copy_window_new(CatalogCopyDialog* cmd) {

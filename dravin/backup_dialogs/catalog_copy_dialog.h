@@ -16,8 +16,14 @@
 #include "dravin/backup/backup_catalog.h"
 #include "dravin/backup/backup_transfer.h"
 #include "lador/dialogs/list_dialog.h"
+#include "lador/tape_directory.h"
 #include "toolkit/list_box.h"
 #include "toolkit/window.h"
+
+// The transfer shows its progress in the dialog's progress bar and asks in the program's boxes
+// about existing PC files; detach before the dialog goes.
+void transfer_attach(BackupTransfer& t, ListDialog& d);
+void transfer_detach(BackupTransfer& t);
 
 // " Файлов: " count (3) " длиной: " bytes (9) " байт".
 std::string catalog_selection_status(int count, std::uint32_t bytes);
@@ -51,6 +57,22 @@ class CatalogCopyDialog : public ListDialog {
   std::uint16_t total = 0;
   ListBox* sum_box = nullptr;
   Window* sum_window = nullptr;
+};
+
+// The tape directory as a list to choose a file from (a backup file, a volume).
+class TapeFileChoice : public ListDialog {
+ public:
+  TapeFileChoice(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
+  void refresh() override;
+  // Reads the directory again, applies the template and redraws.
+  void reread();
+  // Positions the tape at the start of the file of the entry under the cursor, from the load
+  // point, with `waiting` in the message line meanwhile: its tape file, or -1 (an empty list,
+  // or a failure shown, the tape rewound).
+  int position(const char* waiting);
+  TapeDirectory& dir;
+  Label* message = nullptr;
+  int message_width = 0;
 };
 
 // The window over `cmd` (which it owns): (16,4)-(72,22), " ~Копировать с МЛ & подсчет КС ".

@@ -61,12 +61,20 @@ bool retry_code(int code) {
          code == MT_ERR_PROGRAM;
 }
 
-// Two attempts; a write that fails both times is a failure.
+// Two attempts; a write that fails both times is a failure. 1 written; 0 written, but Esc ends
+// the set; -1 failed.
 int tape_write(BackupBlockWriter& w, const pc::DmaBuffer& buffer) {
   int rc = mt_write_block(*w.drive, buffer.far(), static_cast<int>(kWriteBlockSize));
   if (rc < 0 && retry_code(rc)) {
     ++w.rewritten;
     rc = mt_write_block(*w.drive, buffer.far(), static_cast<int>(kWriteBlockSize));
+  }
+  if (rc == MT_ERR_ESC) {
+    // The block went to tape before the key was seen.
+    error_box(kOpWrite, mt_error_text(*w.drive, rc));
+    w.failed = true;
+    w.stopped_by_user = true;
+    return 0;
   }
   if (rc < 0) {
     error_box(kOpWrite, mt_error_text(*w.drive, rc));
@@ -84,15 +92,19 @@ int write_block(BackupBlockWriter& w, bool last) {
   put32(d + 8, w.next_number);
   for (std::size_t i = 256; i < kWriteBlockSize; ++i) x[i] ^= d[i];
   bb_seal_block(d, kWriteBlockSize, w.no_crc);
-  if (tape_write(w, *w.data) < 0) return -1;
+  const int rc = tape_write(w, *w.data);
+  if (rc < 0) return -1;
   ++w.next_number;
   ++w.group_pos;
+  if (rc == 0) return -1;
   if (w.group_pos > kWriteGroupSize && !last) {
     put32(x + 8, w.next_number);
     put16(x + 6, BLOCK_XOR);
     bb_seal_block(x, kWriteBlockSize, w.no_crc);
-    if (tape_write(w, *w.xor_block) < 0) return -1;
+    const int xrc = tape_write(w, *w.xor_block);
+    if (xrc < 0) return -1;
     ++w.next_number;
+    if (xrc == 0) return -1;
     w.group_pos = 1;
     // The XOR block carries no file fields.
     BackupBlockWriter plain = w;

@@ -94,6 +94,7 @@ struct BackupBlockWriter {
   std::uint16_t last_type = 0;              // of the last record put
   long rewritten = 0;                       // writes that had to be made twice
   bool failed = false;                      // a block could not be written; nothing more goes
+  bool stopped_by_user = false;             // Esc during a write (that block is on tape)
 };
 
 void bb_writer_init(BackupBlockWriter& w, TapeDrive& drive, const pc::DmaBuffer& data,

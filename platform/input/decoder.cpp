@@ -168,10 +168,11 @@ void KeyDecoder::utf8(ByteSource& src, int lead, InputEvent* ev) {
   }
   if (len == 1) return;
   std::size_t i = 0;
-  const int cp = cp866::from_unicode(cp866::decode_utf8(bytes, i));
-  if (cp < 0x80) return;  // not in CP866 (or an overlong ASCII): dropped
+  const char32_t c = cp866::decode_utf8(bytes, i);
+  const int cp = cp866::from_unicode(c);
+  if (cp >= 0 && cp < 0x80) return;  // an overlong ASCII: dropped
   ev->kind = InputEvent::Kind::key;
-  ev->key = key_word_for_byte(static_cast<std::uint8_t>(cp));
+  ev->key = cp < 0 ? kKeyNotInCodePage : key_word_for_byte(static_cast<std::uint8_t>(cp));
 }
 
 void KeyDecoder::csi(ByteSource& src, InputEvent* ev) {

@@ -6,6 +6,10 @@
 
 namespace input {
 
+// A typed character that CP866 does not have (a UTF-8 terminal can send any): no BIOS key gives
+// this word, so only an input line acts on it, by refusing the character with a message.
+inline constexpr std::uint16_t kKeyNotInCodePage = 0xFF00;
+
 // Shift flag bits of int 16h function 2.
 inline constexpr std::uint8_t kShiftRight = 0x01, kShiftLeft = 0x02, kCtrl = 0x04, kAlt = 0x08;
 

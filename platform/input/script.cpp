@@ -68,8 +68,7 @@ bool parse_script(std::string_view text, std::vector<ScriptItem>* items, std::st
       const std::string bytes = cp866::from_utf8(t, '\0');
       for (char ch : bytes) {
         const auto b = static_cast<std::uint8_t>(ch);
-        if (b == 0) return fail("a character CP866 does not have");
-        item.key = key_word_for_byte(b);
+        item.key = b == 0 ? kKeyNotInCodePage : key_word_for_byte(b);  // typed as a terminal sends it
         item.shift = shift_for_byte(b);
         items->push_back(item);
       }

@@ -57,7 +57,7 @@ TEST(KeyDecoder, TypedBytes) {
       {"Жжё", {"2786", "27A6", "29F1"}},           // UTF-8 Cyrillic: CP866 byte, Russian key
       {"╔", {"00C9"}},
       {"\xD0" "a", {"1E61"}},  // a cut UTF-8 sequence is dropped, the next key kept
-      {"😀x", {"2D78"}},        // not in CP866: dropped
+      {"😀x", {"FF00", "2D78"}},  // not in CP866: the word input lines refuse with a message
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.words) << c.bytes;
 }

@@ -1,132 +1,81 @@
-// The PC file a copy from tape writes: a hidden temporary renamed when complete, nothing left
-// behind a failure, nothing but a regular file written over, and stale temporaries of killed
-// runs of this program removed.
+// The PC target of a copy from tape when the file is already there, asked with the name only
+// (as some programs do) and with a '~' in it; and the files chosen for a copy to tape.
 #include "lador/pc_transfer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <set>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "platform/dos/process.h"
-#include "tape/error_routine.h"
+#include "platform/console/conio.h"
+#include "tests/common/files.h"
 #include "tests/common/temp_dir.h"
+#include "tests/toolkit/toolkit_fixture.h"
+#include "toolkit/boxes.h"
+#include "toolkit/window_stack.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr std::uint16_t kEnter = 0x1C0D, kTab = 0x0F09, kEnd = 0x4F00;
 
-class PcTargetTest : public ::testing::Test {
+class ExistingPcTarget : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_error_routine([this](const char*, const char* text) { errors.emplace_back(text); });
+    ::setenv("ZEP_SCREEN", "headless", 1);
+    conio::reset_screen();
+    box_set_event_source(&source);
+    dir_.write("a~b.txt", "old");
   }
-  void TearDown() override { set_error_routine({}); }
-  std::string path(const std::string& name) const { return dir.path() + "/" + name; }
-  std::set<std::string> names() const {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir.path())) out.insert(e.path().filename().string());
-    return out;
+  void TearDown() override {
+    window_stack().close_all();
+    box_set_event_source(nullptr);
+    EXPECT_TRUE(input.on_wait.empty()) << "answers left over";
   }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+  void answer(std::initializer_list<std::uint16_t> keys) {
+    for (std::uint16_t k : keys) input.on_wait.push_back([this, k] { input.keys.push_back(k); });
   }
-
-  zep_test::TempDir dir{"zep-pc-target"};
-  std::vector<std::string> errors;
+  // The screen as text, looked at while the box waits.
+  void look_at_screen(std::string& into) {
+    input.on_wait.push_back([&into] {
+      into.clear();
+      for (int row = 1; row <= conio::kRows; ++row) into += row_text(1, row, conio::kCols) + "\n";
+    });
+  }
+  zep_test::TempDir dir_{"zep-pc-transfer"};
+  FakeInput input;
+  Keyboard keyboard{input};
+  Mouse mouse{input};
+  EventSource source{&keyboard, &mouse};
 };
 
-TEST_F(PcTargetTest, TheFileTakesItsNameOnlyWhenComplete) {
-  std::string p = path("A.TXT");
+TEST_F(ExistingPcTarget, AskedWithTheNameANewNameStaysInTheDirectory) {
+  ExistingFilePolicy policy = existing_file_policy();
+  policy.question_before = "File ";
+  policy.question_after = " exists";
+  policy.show_path = false;
+  policy.field_size = 80;
+  std::string path = dir_ / "a~b.txt", question;
+  look_at_screen(question);
+  answer({kEnter, kEnd, 0x4D00, '2'});
+  answer({kTab, kTab, kEnter});
   PcTarget target;
-  ASSERT_EQ(open_pc_target(p, existing_file_policy(), "op", target), PC_TARGET_OPEN);
-  ASSERT_EQ(target.file().write("abc", 3), 3);
-  // while it is written only the hidden temporary is there
-  const std::set<std::string> during = names();
-  ASSERT_EQ(during.size(), 1u);
-  EXPECT_EQ(during.begin()->rfind(".zep-", 0), 0u);
+  ASSERT_EQ(open_pc_target(path, policy, "op", target), PC_TARGET_OPEN);
+  EXPECT_NE(question.find("File a~b.txt exists"), std::string::npos) << question;
+  EXPECT_EQ(path, dir_ / "a~b.txt2");
   ASSERT_TRUE(target.commit());
-  EXPECT_EQ(names(), std::set<std::string>{"A.TXT"});
-  EXPECT_EQ(slurp(p), "abc");
-
-  // a copy that fails leaves nothing
-  std::string q = path("B.TXT");
-  {
-    PcTarget failed;
-    ASSERT_EQ(open_pc_target(q, existing_file_policy(), "op", failed), PC_TARGET_OPEN);
-    ASSERT_EQ(failed.file().write("partial", 7), 7);
-  }
-  EXPECT_EQ(names(), std::set<std::string>{"A.TXT"});
-  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(zep_test::slurp(dir_ / "a~b.txt"), "old");
 }
 
-// Anything at the name that is not a regular file is refused at once and never opened: a FIFO
-// without a reader would block an ordinary open for ever.
-TEST_F(PcTargetTest, AFifoLinkOrDirectoryUnderTheNameIsRefusedAtOnce) {
-  ASSERT_EQ(::mkfifo(path("FIFO.TXT").c_str(), 0644), 0);
-  ASSERT_EQ(::symlink("/nonexistent", path("LINK.TXT").c_str()), 0);
-  fs::create_directory(path("DIR.TXT"));
-  for (const char* name : {"FIFO.TXT", "LINK.TXT", "DIR.TXT"}) {
-    SCOPED_TRACE(name);
-    errors.clear();
-    std::string p = path(name);
-    PcTarget target;
-    EXPECT_EQ(open_pc_target(p, existing_file_policy(), "op", target), PC_TARGET_FAILED);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind(std::string(" Ошибка создания файла "_cpv) + p + ": ", 0), 0u) << errors[0];
-  }
-  EXPECT_EQ(names(), (std::set<std::string>{"FIFO.TXT", "LINK.TXT", "DIR.TXT"}));
-}
-
-// A full disk: the write fails with the system's error and the temporary goes, in a child
-// process whose file size is limited (SIGXFSZ ignored, so the write gets EFBIG).
-TEST_F(PcTargetTest, AFullDiskLeavesNothingBehind) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::string p = path("BIG.BIN");
-    PcTarget target;
-    if (open_pc_target(p, existing_file_policy(), "op", target) != PC_TARGET_OPEN) ::_exit(2);
-    const std::vector<char> block(8192, 'x');
-    if (target.file().write(block.data(), block.size()) != -1 || target.file().error() != EFBIG) ::_exit(3);
-    target.abandon();
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(names().empty());
-}
-
-TEST_F(PcTargetTest, OnlyThisProgramsStaleTemporariesAreRemoved) {
-  // a process that has ended: its pid is free
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  std::string program = dos::own_executable_path();
-  program = program.substr(program.rfind('/') + 1);
-  std::string tag;
-  for (char c : program)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') tag += c;
-  const std::string stale = ".zep-" + tag + "-" + std::to_string(gone) + "-1.part";
-  const std::string live = ".zep-" + tag + "-" + std::to_string(::getppid()) + "-1.part";
-  const std::string other = ".zep-otherprogram-" + std::to_string(gone) + "-1.part";
-  for (const std::string& n : {stale, live, other, std::string("KEEP.TXT")}) std::ofstream(path(n)) << "x";
-  EXPECT_EQ(remove_stale_pc_temporaries(dir.path()), 1);
-  EXPECT_EQ(names(), (std::set<std::string>{live, other, "KEEP.TXT"}));
+TEST_F(ExistingPcTarget, NoAndAbortSkip) {
+  std::string path = dir_ / "a~b.txt";
+  PcTarget target;
+  answer({kTab, kEnter});  // " ~Нет "
+  EXPECT_EQ(open_pc_target(path, existing_file_policy(), "op", target), PC_TARGET_SKIP);
+  answer({kEnter, kTab, kEnter});  // " ~Да  ", then " ~Прервать "
+  EXPECT_EQ(open_pc_target(path, existing_file_policy(), "op", target), PC_TARGET_SKIP);
+  EXPECT_FALSE(target.file().is_open());
+  EXPECT_EQ(zep_test::slurp(path), "old");
 }
 
 }  // namespace

@@ -128,6 +128,21 @@ TEST_F(MenkotRun, EscInTheMiddleOfACopyToTape) {
   EXPECT_EQ(tape(), ladortest::copy_tape({{"AB", "A", "DAT", 2}}, {a}));
 }
 
+// A write-protected tape: the driver's message, and the dialog stays for another try.
+TEST_F(MenkotRun, InitialisingAWriteProtectedTapeKeepsTheDialog) {
+  dir_.write("tape.tap", str(zep_test::tap_bytes(ladortest::copy_tape({{"AB", "A", "DAT", 0}}, {}))), 0444);
+  const zep_test::Tape before = tape();
+  const zep_test::HeadlessRun r = run(
+      "key Down\nkey Down\nkey Down\nkey Down\nkey Enter\nkey Tab\nkey Enter\n"
+      "dump\nkey Enter\ndump\nkey Esc\nkey Esc\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
+  ASSERT_GE(screens.size(), 2u) << r.dump;
+  EXPECT_TRUE(contains(screens[0], "Защита записи")) << screens[0];
+  EXPECT_TRUE(contains(screens[1], "инициализацию МЛ ?")) << screens[1];
+  EXPECT_EQ(tape(), before);
+}
+
 TEST_F(MenkotRun, CommandLineRefused) {
   struct Case {
     const char* words;

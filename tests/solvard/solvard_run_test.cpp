@@ -215,6 +215,27 @@ TEST_F(SolvardRun, DirectoryLineChangesTheListUntilTheDialogCloses) {
   EXPECT_NE(r.dump.find(src, inner == std::string::npos ? 0 : inner), std::string::npos) << r.dump;
 }
 
+// A Cyrillic directory name typed on a UTF-8 terminal reaches the file system as the same
+// name; a character CP866 does not have is refused with a message and leaves the line as it was.
+TEST_F(SolvardRun, CyrillicDirectoryNameIsTypedAndFound) {
+  fs::create_directory(dir_ / "src/Данные");
+  dir_.write("src/Данные/inner.bin", "in");
+  std::vector<std::string> s = menu(2);
+  s.push_back("key Tab");
+  s.push_back("key Home");
+  for (std::size_t i = 0; i < (dir_ / "src").size() + 8; ++i) s.push_back("key Del");
+  add(s, {"text 😀", "dump", "key Enter", "text Данные", "dump", "key Enter", "dump", "key Esc", "key Esc"});
+  const RunResult r = run("src", s);
+  EXPECT_EQ(r.exit_code, 1);
+  const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
+  ASSERT_GE(screens.size(), 3u) << r.dump;
+  EXPECT_TRUE(contains(screens[0], " Такого символа нет в кодовой таблице CP866 ")) << screens[0];
+  EXPECT_TRUE(contains(screens[1], "Данные")) << screens[1];
+  EXPECT_FALSE(contains(screens[1], "Такого символа")) << screens[1];
+  EXPECT_TRUE(contains(screens[2], "inner    bin        2")) << screens[2];
+  EXPECT_FALSE(contains(screens[2], "Недопустимое имя каталога")) << screens[2];
+}
+
 // The extension list edited in the settings holds while the dialog is open; the next opening
 // starts from the default again.
 TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
@@ -240,6 +261,16 @@ TEST_F(SolvardRun, ExtensionListHoldsUntilTheDialogCloses) {
         zep_test::text_of(t[i + 1].data).starts_with("HDR2"))
       formats += static_cast<char>(t[i + 1].data[4]);
   EXPECT_EQ(formats, "DF");
+}
+
+// The totals line keeps its columns as minimums: a count of four digits still shows whole.
+TEST_F(SolvardRun, TotalsOfAThousandFilesShowWhole) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 1000; ++i) files.emplace_back("F" + std::to_string(i) + ".TXT", "0005E");
+  dir_.write("tape.tap", tap_text(foreign_tape(files)));
+  const RunResult cat = catalogue();
+  EXPECT_EQ(cat.exit_code, 1);
+  EXPECT_TRUE(contains(cat.dump, " Всего файлов: 1000 Длиной:  2048000 байт ")) << cat.dump;
 }
 
 TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {

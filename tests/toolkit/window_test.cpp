@@ -215,6 +215,26 @@ TEST_F(WindowDraw, LabelWidthAndHotLetter) {
   w->close();
 }
 
+// A totals line whose numbers outgrow the columns it was made for is shown whole, as far as
+// the frame, before the window opens and after.
+TEST_F(WindowDraw, LabelWidensForALongerTextUpToTheFrame) {
+  std::unique_ptr<Window> w(framed(10, 5, 40, 10, 0));
+  auto* label = new Label("ab", 2, 3, 0x7E, 0x70);
+  window_add(*w, label);
+  label->set_text("0123456789");
+  ASSERT_EQ(w->open(), 0);
+  w->draw();
+  EXPECT_EQ(row_text(11, 7, 11), "0123456789 ");
+  label->set_text("x");  // a shorter text keeps the width, so the old one is wiped
+  label->draw();
+  EXPECT_EQ(row_text(11, 7, 11), "x          ");
+  label->set_text(std::string(40, 'y'));
+  label->draw();
+  EXPECT_EQ(row_text(11, 7, 30), std::string(30, 'y'));  // to the interior's end, column 40
+  EXPECT_NE(row_text(41, 7, 1), "y");                      // the frame stays
+  w->close();
+}
+
 TEST_F(WindowDraw, NamesInHotTextShowTheirTildes) {
   // A path such as ~/x~y inside a message: shown whole, and the hot letter of the text around it
   // still works.

@@ -33,10 +33,11 @@ class ZepTmux : public ::testing::Test {
 };
 
 TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
-  // Without the allocator's per-thread cache the exit report's figures are exact.
+  // The allocator as a user has it: the exit report counts the program's own allocations, so
+  // what the allocator caches (or the child took) never shows as "Free memory".
   term_.emplace("zep", "cd " + zep_test::shell_quote(dir_.path()) +
-                          " && env -u ZEP_SCREEN -u ZEP_KEYS ZEP_STUB_SCREEN=1 ZEP_ESC_DELAY=20"
-                          " PATH=/usr/bin:/bin GLIBC_TUNABLES=glibc.malloc.tcache_count=0 ./zep; echo EXIT=$?; sleep 60");
+                          " && env -u ZEP_SCREEN -u ZEP_KEYS -u GLIBC_TUNABLES ZEP_STUB_SCREEN=1 ZEP_ESC_DELAY=20"
+                          " PATH=/usr/bin:/bin ./zep; echo EXIT=$?; sleep 60");
   ASSERT_TRUE(term_->started());
   ASSERT_TRUE(wait_for("ZEP - интегратор")) << capture();
   ASSERT_TRUE(wait_for("Параметры")) << capture();
@@ -66,11 +67,21 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
   EXPECT_NE(back.find("│   Параметры          │"), std::string::npos) << back;
   EXPECT_NE(back.find("F1 - справка  Esc - выход"), std::string::npos) << back;
 
+  // A second run, and a resize while it runs.
+  keys("Enter");
+  ASSERT_TRUE(wait_for("STUB solvard 0 9 6 6 0")) << capture();
+  term_->run("resize-window -t zep -x 100 -y 30");
+  term_->run("resize-window -t zep -x 80 -y 25");
+  keys("x");
+  ASSERT_TRUE(wait_gone("STUB")) << capture();
+
   keys("Escape");
   ASSERT_TRUE(wait_gone("VMS")) << capture();
   keys("Escape");
   ASSERT_TRUE(wait_for("EXIT=0")) << capture();
+  // Nothing but the shell's own end: no exit report.
   EXPECT_EQ(capture().find("Free memory"), std::string::npos) << capture();
+  EXPECT_EQ(capture().find("Heap"), std::string::npos) << capture();
 }
 
 }  // namespace

@@ -1,0 +1,363 @@
+// The save-set operations against tapes built byte by byte: listing by set and file patterns
+// on VMS-style tapes, the copy to the PC of every record format, hostile names, gaps, the
+// initialised volume, appends, and PC trees written and read back.
+#include "orsel/save_set.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "orsel/backup/records.h"
+#include "platform/console/cp866.h"
+#include "tests/common/files.h"
+#include "tests/orsel/vms_tape.h"
+
+namespace {
+
+using namespace orsel_test;
+namespace fs = std::filesystem;
+
+class SaveSetOps : public ::testing::Test {
+ protected:
+  void load(const Tape& t) {
+    xor_.reset();
+    rig.load(t);
+    xor_ = std::make_unique<pc::DmaBuffer>(vmsbackup::kWriteBlockSize);
+    save_set_init(s, rig.buffer(), *xor_, rig.drive);
+    s.now = [] { return 0x007C95674BEB4000ull; };
+  }
+  void TearDown() override { xor_.reset(); }
+
+  std::vector<std::string> list(const std::string& sets, const std::string& files = "*.*;*") {
+    std::vector<std::string> lines;
+    int count = 0;
+    std::uint64_t total = 0;
+    ss_list_files(s, sets, files, [&](const std::string& l) { lines.push_back(l); }, count, total);
+    EXPECT_EQ(count, static_cast<int>(lines.size()));
+    return lines;
+  }
+  std::string out_dir() {
+    const std::string d = rig.path("out");
+    fs::create_directories(d);
+    return d;
+  }
+  static std::set<std::string> tree(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().lexically_relative(dir).string());
+    return names;
+  }
+
+  f11test::Rig rig;
+  std::unique_ptr<pc::DmaBuffer> xor_;
+  VmsSaveSet s;
+};
+
+GenFile var_file(const std::string& name, const Bytes& data, std::uint64_t eof) {
+  return {name, gen::recattr(2, 2, 80, static_cast<std::uint32_t>(eof / 512 + 1), eof % 512), {{1, data}}};
+}
+
+std::vector<Obj> two_sets_tape_part(int which) {
+  if (which == 1)
+    return set_blocks("SET1", {var_file("[USER]A.TXT;1", Bytes(512, 0), 0),
+                               {"[USER]B.DAT;2", gen::recattr(1, 0, 512, 3, 0), {{1, Bytes(1024, 7)}}}});
+  return set_blocks("SET2", {var_file("C.TXT;1", Bytes(512, 0), 0)});
+}
+
+TEST_F(SaveSetOps, ListsBySetAndFilePatternOnAVmsTape) {
+  load(vms_volume({{"SET1", two_sets_tape_part(1)}, {"SET2", two_sets_tape_part(2)}}));
+  EXPECT_EQ(list("*").size(), 3u);
+  EXPECT_EQ(list("*.*").size(), 3u);
+  EXPECT_EQ(list("SET1").size(), 2u);
+  EXPECT_EQ(list("SET?").size(), 2u);  // no '*': the first matching set only
+  EXPECT_EQ(list("SET2").size(), 1u);
+  EXPECT_EQ(list("*", "*.DAT;*").size(), 1u);
+  EXPECT_EQ(list("*", "*.*;2").size(), 1u);
+  const auto lines = list("SET1");
+  EXPECT_EQ(lines[1], "[USER]B.DAT;2                          2  01/01/70  00:00");
+  EXPECT_TRUE(rig.errors.empty());
+  // A long name shows its last 30 characters.
+  EXPECT_EQ(ss_list_line({"[VERYLONGDIRECTORY.SUB]LONGFILENAME.TXT;1", {}, false, 0, 0}).substr(0, 32),
+            "RECTORY.SUB]LONGFILENAME.TXT;1  ");
+}
+
+TEST_F(SaveSetOps, SetNamesAreTheWholeFileIdentifier) {
+  load(vms_volume({{"LONGNAME.TEXT", two_sets_tape_part(2)}}));
+  EXPECT_EQ(list("LONGNAME.TEXT").size(), 1u);
+  EXPECT_EQ(list("*.TEXT").size(), 1u);
+}
+
+TEST_F(SaveSetOps, SummaryOfEachSetAndBadGeometry) {
+  const Bytes rich = gen::Attrs()
+                         .text(1, "SET1")
+                         .text(2, "BACKUP [USER...] MUA0:SET1/SAV")
+                         .text(4, "SYSTEM")
+                         .add(6, gen::le(0x007C95674BEB4000ull, 8))
+                         .text(8, "V5.5")
+                         .text(11, "_MUA0:")
+                         .text(12, "V5.5")
+                         .add(13, gen::le(8192, 4))
+                         .add(14, gen::le(0, 2))
+                         .padded();
+  const Bytes bare = gen::Attrs().text(1, "SET2").add(13, gen::le(8192, 4)).padded();
+  load(vms_volume({{"SET1", set_blocks("SET1", {}, rich)}, {"SET2", set_blocks("SET2", {}, bare)}}));
+  std::vector<std::string> seen;
+  int clears = 0;
+  EXPECT_EQ(ss_summary_scan(s, "*", [&] { ++clears; },
+                            [&](const vmsbackup::SummaryInfo& i) { seen.push_back(i.set_name + "|" + i.user + "|" + i.device); }),
+            1);
+  EXPECT_EQ(clears, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"SET1|SYSTEM|_MUA0:", "SET2||"}));
+
+  const Bytes no_size = gen::Attrs().text(1, "SET3").padded();
+  load(vms_volume({{"SET3", set_blocks("SET3", {var_file("A.TXT;1", Bytes(512, 0), 0)}, no_size)}}));
+  EXPECT_TRUE(list("*").empty());
+  EXPECT_EQ(rig.errors, std::vector<std::string>{" Недопустимые паpаметpы в summary "_cp});
+}
+
+// Variable-length records: odd lengths, an empty record, 0xFFFF (the rest of that 512-byte
+// block is passed over), a record running on into the next data record; then the other formats.
+TEST_F(SaveSetOps, CopiesEveryRecordFormat) {
+  Bytes v1;
+  const auto rec = [&](Bytes& b, std::string_view t) {
+    b.push_back(static_cast<std::uint8_t>(t.size()));
+    b.push_back(static_cast<std::uint8_t>(t.size() >> 8));
+    b.insert(b.end(), t.begin(), t.end());
+    if (t.size() % 2) b.push_back(0);
+  };
+  rec(v1, "hello");
+  rec(v1, "");
+  rec(v1, "ab");
+  v1.push_back(0xFF);
+  v1.push_back(0xFF);
+  while (v1.size() < 512) v1.push_back('#');  // never read: behind the end mark
+  const std::string x(700, 'x');
+  v1.push_back(700 & 0xFF);
+  v1.push_back(700 >> 8);
+  v1.insert(v1.end(), x.begin(), x.begin() + 510);
+  Bytes v2(x.begin() + 510, x.end());
+  rec(v2, "end");
+  const std::uint64_t veof = 1024 + v2.size();
+  v2.resize(512, 0);
+  GenFile var{"[A]V.TXT;1", gen::recattr(2, 2, 700, static_cast<std::uint32_t>(veof / 512 + 1), veof % 512),
+              {{1, v1}, {3, v2}}};
+
+  Bytes fix = text("abc");
+  fix.push_back(0);
+  for (char c : std::string("def")) fix.push_back(static_cast<std::uint8_t>(c));
+  fix.push_back(0);
+  fix.resize(512, 0);
+  GenFile fixed{"F.TXT;1", gen::recattr(1, 2, 3, 1, 8), {{1, fix}}};
+
+  Bytes stm = text("one\ntwo\n");
+  stm.resize(512, 0);
+  GenFile stream{"S.TXT;1", gen::recattr(5, 2, 0, 1, 8), {{1, stm}}};
+
+  std::mt19937 r(3);
+  Bytes bin(8192);
+  for (auto& b : bin) b = static_cast<std::uint8_t>(r());
+  GenFile binary{"B.DAT;1", gen::recattr(1, 0, 512, 16, 1), {{1, Bytes(bin.begin(), bin.begin() + 7680)},
+                                                             {16, Bytes(bin.begin() + 7680, bin.end())}}};
+  Bytes vfc;
+  rec(vfc, std::string("\x01\x8D", 2) + "abc");
+  vfc.resize(512, 0);
+  GenFile print{"P.LIS;1", gen::recattr(3, 4, 0, 1, 8, 0), {{1, vfc}}};
+  GenFile dir{"SUB.DIR;1", gen::recattr(1, 8, 512, 2, 0), {{1, Bytes(512, 0)}}};
+
+  load(vms_volume({{"SET1", set_blocks("SET1", {var, fixed, stream, binary, print, dir})}}));
+  const std::string out = out_dir();
+  CopyFromOptions o;
+  ASSERT_EQ(ss_copy_from_tape(s, "*", "*.*;*", o, out), 1);
+  EXPECT_TRUE(rig.errors.empty());
+  EXPECT_EQ(tree(out), (std::set<std::string>{"V1.TXT", "F1.TXT", "S1.TXT", "B1.DAT", "P1.LIS"}));
+  EXPECT_EQ(zep_test::slurp(out + "/V1.TXT"), "hello\r\n\r\nab\r\n" + x + "\r\nend\r\n");
+  EXPECT_EQ(zep_test::slurp(out + "/F1.TXT"), "abc\r\ndef\r\n");
+  EXPECT_EQ(zep_test::slurp(out + "/S1.TXT"), "one\ntwo\n");
+  EXPECT_EQ(zep_test::slurp(out + "/P1.LIS"), "abc\r\n");
+  const std::string got = zep_test::slurp(out + "/B1.DAT");
+  EXPECT_EQ(got, std::string(bin.begin(), bin.begin() + 7681));  // stops at the end of file
+}
+
+TEST_F(SaveSetOps, HostileNamesStayInsideTheChosenDirectory) {
+  const auto f = [](const std::string& name) { return var_file(name, text(std::string("\x02\x00hi", 4)) , 4); };
+  load(vms_volume({{"SET1", set_blocks("SET1", {f("[..]EVIL.TXT;1"), f("../../X.TXT;1"), f("[A.B]DEEP.TXT;1"),
+                                                f("[L]IN.TXT;1"), f("[C]\x1b[2J.TXT;1")})}}));
+  const std::string out = out_dir();
+  // A directory level that is a link to somewhere else is never followed.
+  fs::create_directories(rig.path("elsewhere"));
+  fs::create_directory_symlink(rig.path("elsewhere"), out + "/L");
+  CopyFromOptions o;
+  o.make_dirs = true;
+  ss_copy_from_tape(s, "*", "*.*;*", o, out);
+  EXPECT_EQ(tree(out), (std::set<std::string>{"1.._.._X.TXT", "A", "A/B", "A/B/DEEP1.TXT", "L", "C", "C/_[2J1.TXT"}));
+  EXPECT_TRUE(fs::is_empty(rig.path("elsewhere")));
+  EXPECT_FALSE(fs::exists(rig.path("X.TXT")));
+  EXPECT_EQ(zep_test::slurp(out + "/A/B/DEEP1.TXT"), "hi\r\n");
+  ASSERT_GE(rig.errors.size(), 2u);
+  EXPECT_EQ(rig.errors[0], std::string(" Недопустимое имя файла "_cpv) + "[..]EVIL.TXT;1 ");
+  EXPECT_EQ(rig.errors[1].rfind(" Ошибка создания каталога "_cp, 0), 0u);
+}
+
+TEST_F(SaveSetOps, AGapNamesTheDamagedFileAndRecordsResumeAtABlock) {
+  Bytes b1 = {4, 0, 'a', 'b', 'c', 'd', 0xFF, 0xFF};
+  b1.resize(512, 0);
+  Bytes b3 = {2, 0, 'z', 'z'};
+  b3.resize(512, 0);
+  GenFile g{"G.TXT;1", gen::recattr(2, 2, 4, 3, 4), {{1, b1}, {3, b3}}};
+  load(vms_volume({{"SET1", set_blocks("SET1", {g})}}));
+  const std::string out = out_dir();
+  ss_copy_from_tape(s, "*", "*.*;*", {}, out);
+  EXPECT_EQ(rig.errors, std::vector<std::string>{std::string(" Пропущены блоки файла "_cpv) + "G.TXT;1 "});
+  EXPECT_EQ(zep_test::slurp(out + "/G1.TXT"), "abcd\r\nzz\r\n");
+}
+
+TEST_F(SaveSetOps, InitialisedTapeAndAppends) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  Tape t = rig.tape();
+  ASSERT_EQ(t.size(), 9u);
+  EXPECT_EQ(f11test::str(t[0].data).substr(0, 6), "VOL1PC");
+  EXPECT_EQ(f11test::str(t[1].data).substr(0, 4), "HDR1");
+  EXPECT_EQ(f11test::str(t[1].data).substr(4, 7), "       ");
+  EXPECT_EQ(f11test::str(t[1].data).substr(31, 4), "0000");
+  EXPECT_EQ(f11test::str(t[2].data).substr(0, 15), "HDR2F0000000000");
+  EXPECT_TRUE(t[3].mark && t[4].mark && t[7].mark && t[8].mark);
+  EXPECT_EQ(f11test::str(t[5].data).substr(0, 4), "EOF1");
+
+  // The first set goes where the dummy HDR1 stood, as sequence 1.
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  std::ofstream(src + "/a.txt") << "x\n";
+  CopyToOptions o;
+  o.text_exts = {"TXT"};
+  ASSERT_EQ(ss_copy_to_tape(s, src, "SET1", "*.*", o), 1);
+  t = rig.tape();
+  ASSERT_GE(t.size(), 10u);
+  EXPECT_EQ(f11test::str(t[1].data).substr(0, 8), "HDR1SET1");
+  EXPECT_EQ(f11test::str(t[1].data).substr(31, 4), "0001");
+  EXPECT_EQ(f11test::str(t[2].data).substr(0, 15), "HDR2F0819208192");
+  EXPECT_TRUE(t[3].mark);
+  EXPECT_EQ(t[4].data.size(), 8192u);
+  EXPECT_TRUE(t[5].mark);
+  EXPECT_EQ(f11test::str(t[6].data).substr(0, 4), "EOF1");
+  EXPECT_EQ(f11test::str(t[6].data).substr(54, 6), "000001");
+  EXPECT_EQ(f11test::str(t[7].data).substr(0, 4), "EOF2");
+  ASSERT_EQ(t.size(), 10u);
+  EXPECT_TRUE(t[8].mark && t[9].mark);
+
+  // On a VMS tape of two sets the new one is sequence 3, over the closing tape mark.
+  load(vms_volume({{"SET1", two_sets_tape_part(1)}, {"SET2", two_sets_tape_part(2)}}));
+  const std::size_t before = rig.tape().size();
+  ASSERT_EQ(ss_copy_to_tape(s, src, "NEW", "*.*", o), 1);
+  t = rig.tape();
+  EXPECT_EQ(f11test::str(t[before - 1].data).substr(0, 7), "HDR1NEW");
+  EXPECT_EQ(f11test::str(t[before - 1].data).substr(31, 4), "0003");
+  EXPECT_EQ(list("*").size(), 4u);
+  EXPECT_TRUE(rig.errors.empty());
+}
+
+TEST_F(SaveSetOps, RefusedSetNamesAndEmptySelectionsWriteNothing) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const Tape before = rig.tape();
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  CopyToOptions o;
+  for (const char* bad : {"SET 1", "A23456789012345678", "SET/1"}) EXPECT_EQ(ss_copy_to_tape(s, src, bad, "*.*", o), -1);
+  EXPECT_EQ(ss_copy_to_tape(s, src, "SET1", "*.*", o), 0);
+  EXPECT_EQ(rig.tape(), before);
+  EXPECT_EQ(rig.errors.size(), 4u);
+  EXPECT_EQ(rig.errors.back(), " Нет файлов для копирования "_cp);
+}
+
+// A PC tree to tape and back: binary exact, text lines (CR LF or LF) with CR LF, Latin letters
+// inside Russian words kept, Cyrillic through the 8-bit code, hidden files and linked
+// directories left out.
+TEST_F(SaveSetOps, PcTreeRoundTrip) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const std::string src = rig.path("src");
+  fs::create_directories(src + "/sub/deeper");
+  fs::create_directories(rig.path("linked"));
+  std::ofstream(rig.path("linked/no.txt")) << "never\n";
+  fs::create_directory_symlink(rig.path("linked"), src + "/link");
+  std::mt19937 r(9);
+  std::string bin(7681, '\0');
+  for (char& c : bin) c = static_cast<char>(r());
+  std::ofstream(src + "/bin.dat", std::ios::binary) << bin;
+  const std::string words = cp866::from_utf8("паpаметpы Ёё АЯ ая\r\nвторая\n\nlast");
+  std::ofstream(src + "/ru.txt", std::ios::binary) << words;
+  std::ofstream(src + "/Makefile") << "all:\n";
+  std::ofstream(src + "/.hidden.txt") << "no\n";
+  std::ofstream(src + "/sub/deeper/n.c") << "int x;\n";
+  const std::string longline(40000, 'L');
+  std::ofstream(src + "/sub/long.txt") << longline << "\n";
+
+  CopyToOptions o;
+  o.subdirs = true;
+  o.eight_bit = 1;
+  o.text_exts = {"TXT", "C"};
+  ASSERT_EQ(ss_copy_to_tape(s, src, "TREE", "*.*", o), 1);
+  EXPECT_TRUE(rig.errors.empty());
+  const auto lines = list("TREE");
+  ASSERT_EQ(lines.size(), 5u);
+  // In the order of the Linux names' bytes, each directory where it comes.
+  EXPECT_EQ(lines[0].substr(0, 12), "MAKEFILE;1  ");
+  EXPECT_EQ(lines[1].substr(0, 12), "BIN.DAT;1   ");
+  EXPECT_EQ(lines[2].substr(0, 12), "RU.TXT;1    ");
+  EXPECT_EQ(lines[3].substr(0, 20), "[SUB.DEEPER]N.C;1   ");
+  EXPECT_EQ(lines[4].substr(0, 20), "[SUB]LONG.TXT;1     ");
+
+  const std::string out = out_dir();
+  CopyFromOptions back;
+  back.make_dirs = true;
+  back.eight_bit = 1;
+  ASSERT_EQ(ss_copy_from_tape(s, "TREE", "*.*;*", back, out), 1);
+  EXPECT_TRUE(rig.errors.empty());
+  EXPECT_EQ(tree(out), (std::set<std::string>{"BIN1.DAT", "MAKEFIL1", "RU1.TXT", "SUB", "SUB/LONG1.TXT", "SUB/DEEPER",
+                                             "SUB/DEEPER/N1.C"}));
+  EXPECT_EQ(zep_test::slurp(out + "/BIN1.DAT"), bin);
+  EXPECT_EQ(zep_test::slurp(out + "/MAKEFIL1"), "all:\n");
+  EXPECT_EQ(zep_test::slurp(out + "/RU1.TXT"), cp866::from_utf8("паpаметpы Ёё АЯ ая\r\nвторая\r\n\r\nlast\r\n"));
+  EXPECT_EQ(zep_test::slurp(out + "/SUB/LONG1.TXT"),
+            std::string(32767, 'L') + "\r\n" + std::string(40000 - 32767, 'L') + "\r\n");
+  EXPECT_EQ(zep_test::slurp(out + "/SUB/DEEPER/N1.C"), "int x;\r\n");
+}
+
+TEST_F(SaveSetOps, TextRecordsOnTape) {
+  // One line of 5 and one of 0: records 5+1 pad and 0, then the end mark; size 2+6+2 = 10.
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  std::ofstream(src + "/t.txt") << "hello\n\n";
+  CopyToOptions o;
+  o.text_exts = {"TXT"};
+  o.eight_bit = 1;
+  ASSERT_EQ(ss_copy_to_tape(s, src, "T", "*.*", o), 1) << (rig.errors.empty() ? "" : cp866::to_utf8(rig.errors[0]));
+  const Bytes& b = rig.tape()[4].data;
+  vmsbackup::RecordWalk walk(b.data(), b.size());
+  vmsbackup::RecordHeader h;
+  const std::uint8_t* d = nullptr;
+  std::vector<unsigned> types;
+  Bytes data;
+  std::optional<vmsbackup::FileInfo> file;
+  while (walk.next(h, d)) {
+    types.push_back(h.type);
+    if (h.type == 3) file = vmsbackup::parse_file_record(d, h.size);
+    if (h.type == 4) data.assign(d, d + h.size);
+  }
+  EXPECT_EQ(types, (std::vector<unsigned>{1, 3, 4, 0}));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size, 10u);
+  EXPECT_EQ(file->attrs.rtype, 2);
+  EXPECT_EQ(file->attrs.rattrib, 2);
+  EXPECT_EQ(file->attrs.rsize, 5);
+  ASSERT_EQ(data.size(), 512u);
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 12), (Bytes{5, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0xFF, 0xFF}));
+}
+
+}  // namespace
