@@ -25,7 +25,7 @@ constexpr std::uint8_t kRead = 1, kWrite = 2, kWriteMark = 3, kSpace = 4, kWrite
 // Every wait ends: a command's time, and a whole rewind more while the drive rewinds.
 constexpr std::uint64_t kWaitUs = 7'000'000, kRewindWaitUs = 300'000'000;
 // No delay measured here lasts anywhere near this long.
-constexpr int kLongestCount = 10'000;
+constexpr int kLongestCount = 5000;
 // Writes of the 800-byte zone tried before its value is taken as wrong.
 constexpr int kWriteTries = 8;
 

@@ -18,6 +18,7 @@
 #include "platform/dos/safe_rewrite.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
 
 namespace {
@@ -25,11 +26,6 @@ namespace {
 const char* op_from() { return " Копирование с МЛ "_cp; }
 const char* op_to() { return " Копирование на МЛ "_cp; }
 const char* op_sum() { return " Подсчет КС "_cp; }
-
-pc::FarPtr far_at(const pc::DmaBuffer& buffer, int offset) {
-  const std::uint32_t linear = buffer.far().linear() + static_cast<std::uint32_t>(offset);
-  return {static_cast<std::uint16_t>(linear >> 4), static_cast<std::uint16_t>(linear & 15)};
-}
 
 void report(const char* op, int code, const TapeDrive& drive) {
   error_box(op, mt_error_text(drive, code));
@@ -47,7 +43,7 @@ int rewind(CopyTransfer& t, const char* op) {
 }
 
 std::string entry_label(const FileEntry& e) {
-  return std::string(e.id) + " " + e.name1 + " " + e.name2;
+  return ascii::printable(std::string(e.id) + " " + e.name1 + " " + e.name2);
 }
 
 bool starts_with(const char* text, const char* prefix) {
@@ -55,12 +51,7 @@ bool starts_with(const char* text, const char* prefix) {
 }
 
 // Blank-padded copy of at most `width` characters into a field of width + 1 bytes.
-void pad_field(char* dest, std::string_view text, int width) {
-  const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(width));
-  std::memcpy(dest, text.data(), n);
-  std::memset(dest + n, ' ', static_cast<std::size_t>(width) - n);
-  dest[width] = '\0';
-}
+void pad_copy(char* dest, const std::string& text, int width) { str_pad_copy(dest, text.c_str(), width); }
 
 std::string trimmed(const char* field) {
   std::string s(field);
@@ -100,7 +91,7 @@ int tape_record_reader_step(TapeRecordReader& r) {
   CopyTransfer& t = *r.transfer;
   const int n = std::min(r.per_step, r.total - r.done);
   for (int i = 0; i < n; ++i) {
-    const int got = mt_read_block(*t.drive, far_at(*t.buffer, i * kCopyRecord), kCopyRecord);
+    const int got = mt_read_block(*t.drive, dma_far_at(*t.buffer, i * kCopyRecord), kCopyRecord);
     if (got == 0) {
       // The tape mark is behind the head now: the next file starts here.
       t.past_mark = true;
@@ -289,7 +280,7 @@ int write_one_file(CopyTransfer& t, const std::string& path, int e, std::uint16_
       return -1;
     }
     for (int i = 0; i < n; ++i) {
-      r = mt_write_block(*t.drive, far_at(*t.buffer, i * kCopyRecord), kCopyRecord);
+      r = mt_write_block(*t.drive, dma_far_at(*t.buffer, i * kCopyRecord), kCopyRecord);
       if (r < 0) {
         report(op_to(), r, *t.drive);
         return -1;
@@ -421,8 +412,8 @@ int ask_new_tape_name(char* id, char* name1, char* name2) {
   if (split_words(words, field, 3) < 3) return 1;
   std::memcpy(id, words[0], std::min<std::size_t>(std::strlen(words[0]), 2));
   id[std::min<std::size_t>(std::strlen(words[0]), 2)] = '\0';
-  pad_field(name1, words[1], 6);
-  pad_field(name2, words[2], 6);
+  pad_copy(name1, words[1], 6);
+  pad_copy(name2, words[2], 6);
   return 0;
 }
 
@@ -457,7 +448,7 @@ bool split_pat_obj_name(const std::string& base, const std::string& ext, char* n
   const std::string stem = base.substr(0, std::min<std::size_t>(n - 2, 6));
   std::string n1 = stem + std::string(6 - stem.size(), '.');
   std::memcpy(name1, n1.c_str(), 7);
-  pad_field(name2, ext.substr(0, 3) + "0" + base.substr(n - 2), 6);
+  pad_copy(name2, ext.substr(0, 3) + "0" + base.substr(n - 2), 6);
   return true;
 }
 
@@ -479,14 +470,14 @@ int pc_name_to_tape_name(const std::string& pc_name, char* name1, char* name2) {
     return 1;
   }
   if (dot == std::string::npos) {
-    pad_field(name2, "", 6);
+    pad_copy(name2, "", 6);
   } else if (ext == "SRC" || ext == "SOU") {
-    pad_field(name2, "SOURCE", 6);
+    pad_copy(name2, "SOURCE", 6);
   } else if (ext == "TXT") {
-    pad_field(name2, "TEXT", 6);
+    pad_copy(name2, "TEXT", 6);
   } else {
-    pad_field(name2, ext, 6);
+    pad_copy(name2, ext, 6);
   }
-  pad_field(name1, base, 6);
+  pad_copy(name1, base, 6);
   return 1;
 }

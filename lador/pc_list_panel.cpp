@@ -7,6 +7,7 @@
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "tape/error_routine.h"
+#include "toolkit/catalog_writer.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/event.h"
 #include "toolkit/scroll_bar.h"
@@ -37,11 +38,8 @@ std::string pc_list_line(std::string_view shown_name, std::uint64_t size) {
 }
 
 std::string selection_summary(int selected, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%3d", selected);
-  std::snprintf(t, sizeof t, "%9llu", static_cast<unsigned long long>(total));
-  return std::string(" Выбрано файлов: "_cpv) + n + std::string(" общей длиной: "_cpv) + t +
-         std::string(" байт"_cpv);
+  return count_and_bytes_line(" Выбрано файлов: "_cpv, selected, 3, " общей длиной: "_cpv, total, 9,
+                              " байт"_cpv);
 }
 
 void pc_list_notice_truncated(const PcFileList& list) {

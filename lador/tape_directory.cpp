@@ -18,11 +18,6 @@ std::uint8_t* entry_at(const TapeDirectory& dir, int index) {
          (index % kTapeDirPerRecord) * kTapeDirEntrySize;
 }
 
-pc::FarPtr far_at(const pc::DmaBuffer& buffer, int offset) {
-  const std::uint32_t linear = buffer.far().linear() + static_cast<std::uint32_t>(offset);
-  return {static_cast<std::uint16_t>(linear >> 4), static_cast<std::uint16_t>(linear & 15)};
-}
-
 void report(int code, const TapeDrive& drive) { error_box(op_name(), mt_error_text(drive, code)); }
 
 // One stored name field as CP866 text of `width` characters (not cut).
@@ -73,7 +68,7 @@ int tape_dir_read(TapeDirectory& dir) {
     return -1;
   }
   for (int i = 0; i < kTapeDirRecords; ++i) {
-    r = mt_read_block(drive, far_at(*dir.buffer, i * kTapeDirRecord), kTapeDirRecord);
+    r = mt_read_block(drive, dma_far_at(*dir.buffer, i * kTapeDirRecord), kTapeDirRecord);
     if (r == kTapeDirRecord) continue;
     mt_command(drive, MT_CMD_REWIND, 1);
     // A short record would leave stale bytes listed as entries: the structure is wrong.
@@ -97,7 +92,7 @@ int tape_dir_read(TapeDirectory& dir) {
 
 int tape_dir_write(TapeDirectory& dir) {
   for (int i = 0; i < kTapeDirRecords; ++i) {
-    const int r = mt_write_block(*dir.drive, far_at(*dir.buffer, i * kTapeDirRecord), kTapeDirRecord);
+    const int r = mt_write_block(*dir.drive, dma_far_at(*dir.buffer, i * kTapeDirRecord), kTapeDirRecord);
     if (r < 0) {
       report(r, *dir.drive);
       return -1;

@@ -67,6 +67,12 @@ struct TapeDirectory {
   std::uint8_t* image() const { return buffer->data(); }
 };
 
+// The far address `offset` bytes into a DMA buffer (a buffer never crosses a 64 KiB page).
+inline pc::FarPtr dma_far_at(const pc::DmaBuffer& buffer, int offset) {
+  const std::uint32_t linear = buffer.far().linear() + static_cast<std::uint32_t>(offset);
+  return {static_cast<std::uint16_t>(linear >> 4), static_cast<std::uint16_t>(linear & 15)};
+}
+
 void tape_dir_create(TapeDirectory& dir, TapeDrive& drive, const pc::DmaBuffer& buffer);
 // An empty directory; count 0.
 void tape_dir_clear(TapeDirectory& dir);

@@ -1,10 +1,8 @@
 #include "tape/error_routine.h"
 
-#include <string_view>
 #include <utility>
 
-#include "platform/console/cp866.h"
-#include "toolkit/boxes.h"
+#include "toolkit/dialog_kit.h"
 
 namespace {
 
@@ -13,10 +11,7 @@ ErrorRoutine& routine() {
   return r;
 }
 
-void standard_box(const char* text) {
-  msgbox_show(msgbox_new(title_init(text ? std::string_view(text) : std::string_view(), 0x4E, 0x4F),
-                         FRAME_DOUBLE, 0x4F, 0x4F, 0x2F, 0x20, 0x2E, 0x2E, "Окно сообщения"_cp));
-}
+void standard_box(const char* text) { kit_message(text, kPalette.box_hot); }
 
 }  // namespace
 

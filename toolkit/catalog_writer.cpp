@@ -23,10 +23,20 @@ void CatalogWriter::line(std::string_view text) {
   conio::cputs("\n\r");
 }
 
+std::string count_and_bytes_line(std::string_view lead, int count, int count_width,
+                                 std::string_view middle, std::uint64_t bytes, int bytes_width,
+                                 std::string_view tail) {
+  char n[32], b[40];
+  std::snprintf(n, sizeof n, "%*d", count_width, count);
+  std::snprintf(b, sizeof b, "%*llu", bytes_width, static_cast<unsigned long long>(bytes));
+  std::string line(lead);
+  line += n;
+  line += middle;
+  line += b;
+  line += tail;
+  return line;
+}
+
 std::string catalog_summary(int count, std::uint64_t total) {
-  char n[16], t[24];
-  std::snprintf(n, sizeof n, "%2d", count);
-  std::snprintf(t, sizeof t, "%8llu", static_cast<unsigned long long>(total));
-  return std::string(" Всего файлов: "_cpv) + n + std::string(" Длиной: "_cpv) + t +
-         std::string(" байт "_cpv);
+  return count_and_bytes_line(" Всего файлов: "_cpv, count, 2, " Длиной: "_cpv, total, 8, " байт "_cpv);
 }

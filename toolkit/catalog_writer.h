@@ -25,5 +25,11 @@ class CatalogWriter {
   bool begun_ = false;
 };
 
+// A summary line of a list: `lead`, the count right-aligned in `count_width` columns, `middle`,
+// the bytes right-aligned in `bytes_width` columns, `tail` (wider numbers widen their field).
+std::string count_and_bytes_line(std::string_view lead, int count, int count_width,
+                                 std::string_view middle, std::uint64_t bytes, int bytes_width,
+                                 std::string_view tail);
+
 // The catalogue's summary line: " Всего файлов: " count " Длиной: " bytes " байт ".
 std::string catalog_summary(int count, std::uint64_t total);

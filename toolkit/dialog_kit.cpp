@@ -54,9 +54,10 @@ void kit_show_label(Label* l, const std::string& text) {
   l->draw();
 }
 
-void kit_message(const char* text) {
+void kit_message(const char* text, int hot_attr) {
   const Palette& p = kPalette;
-  msgbox_show(msgbox_new(title_init(text ? std::string_view(text) : std::string_view(), p.box, p.box),
+  msgbox_show(msgbox_new(title_init(text ? std::string_view(text) : std::string_view(),
+                                    hot_attr < 0 ? p.box : hot_attr, p.box),
                          FRAME_DOUBLE, p.box, p.box, p.button_focused, p.button, p.button_hot,
                          p.button_hot, "Окно сообщения"_cp));
 }

@@ -35,8 +35,8 @@ struct Palette {
   int progress = 0x31, progress_bar = 0x3E;
   // Menus.
   int menu_hi = 0x20, menu = 0x70, menu_hi_hot = 0x24, menu_hot = 0x74;
-  // Message boxes: white on red.
-  int box = 0x4F;
+  // Message boxes: white on red; hot letters of the standard error box yellow.
+  int box = 0x4F, box_hot = 0x4E;
 };
 
 inline constexpr Palette kPalette{};
@@ -62,8 +62,9 @@ void kit_show_label(Label* label, const std::string& text);
 
 // --- Boxes ---
 
-// The text alone in a message box (help topic "Окно сообщения").
-void kit_message(const char* text);
+// The text alone in a message box (help topic "Окно сообщения"), its hot letters in `hot_attr`
+// (the box colour unless given).
+void kit_message(const char* text, int hot_attr = -1);
 // A confirmation box (help topic "Окно подтверждения"): 0 for " ~Да  ", else 1.
 int kit_ask(std::string_view text);
 // An input box (help topic "Окно ввода") editing `buffer` of `size` bytes: 0 accepted, 1 not.

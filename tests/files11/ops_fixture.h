@@ -85,12 +85,7 @@ class OpsTest : public ::testing::Test {
   void load(const Tape& t, const std::string& faults = "") {
     rig.load(t, faults);
     labeled_tape_init(tape, rig.buffer(), rig.drive);
-    tape.clock = [] {
-      dos::DateTime d;
-      d.year = 2026;
-      d.day_of_year = 5;
-      return d;
-    };
+    tape.clock = [] { return date(2026, 5); };
   }
   // Keys for the boxes to come, one each time a box waits.
   void answer(std::initializer_list<std::uint16_t> keys) {

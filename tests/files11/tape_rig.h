@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/clock.h"
 #include "platform/machine/machine.h"
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
@@ -44,6 +45,14 @@ inline void write_bytes(const std::string& path, const Bytes& b) {
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 inline std::string str(const Bytes& b) { return zep_test::text_of(b); }
+
+// A date for the label clocks of the tests.
+inline dos::DateTime date(int year, int day_of_year) {
+  dos::DateTime d;
+  d.year = year;
+  d.day_of_year = day_of_year;
+  return d;
+}
 
 // One scratch directory, one machine with a tape image, the driver open on it.
 class Rig {

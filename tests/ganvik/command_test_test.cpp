@@ -10,6 +10,7 @@
 
 #include "ganvik/check_character.h"
 #include "ganvik/command_test.h"
+#include "tests/common/temp_dir.h"
 #include "tests/ganvik/fake_screen.h"
 #include "platform/console/cp866.h"
 #include "platform/machine/machine_model.h"
@@ -19,26 +20,19 @@
 
 namespace {
 
-
 class CommandTestRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zep-cmdtest-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    ASSERT_FALSE(dir_.path().empty());
     tape_drv_set_flavour(TapeDrvFlavour::ganvik);
     settings_.set(0x20, 8, 8, 1, 2);
     tape_drv_use_settings(&settings_);
   }
-  void TearDown() override {
-    tape_drv_use_settings(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { tape_drv_use_settings(nullptr); }
 
   pc::MachineConfig config(const std::string& faults = "") {
     pc::MachineConfig c;
-    c.tape_path = (dir_ / ("t" + std::to_string(tapes_++) + ".tap")).string();
+    c.tape_path = dir_ / ("t" + std::to_string(tapes_++) + ".tap");
     c.fault_script = faults;
     return c;
   }
@@ -60,7 +54,8 @@ class CommandTestRun : public ::testing::Test {
   }
 
   DriveSettings settings_;
-  std::filesystem::path dir_;
+  // A directory of its own: the same test may run at once from another build tree.
+  zep_test::TempDir dir_{"zep-cmdtest"};
   int tapes_ = 0;
 };
 

@@ -152,7 +152,9 @@ TEST_F(Faults, OperatorEventsAfterStatusReads) {
 }
 
 TEST(FaultScript, RejectsWhatItDoesNotUnderstand) {
-  for (const char* bad : {"read", "crc times=x", "stuck-counter=9", "crc parity", "frobnicate"}) {
+  for (const char* bad : {"read", "crc times=x", "stuck-counter=9", "crc parity", "frobnicate", "flip=x",
+                          "flip", "drive=5400", "stop-delay=", "stop-delay=-1", "stop-delay=1e99",
+                          "byte-time=0", "erase-head=1", "write-start=3ms"}) {
     pc::FaultSet set;
     std::string error;
     EXPECT_FALSE(set.parse(bad, &error)) << bad;
@@ -160,6 +162,7 @@ TEST(FaultScript, RejectsWhatItDoesNotUnderstand) {
   }
   pc::FaultSet set;
   EXPECT_TRUE(set.parse("# nothing\n\nread at=3 times=always bad-retry ; space-back next lost", nullptr));
+  EXPECT_TRUE(set.parse("read moving at=2 flip=10; write stopped crc; drive=5309; stop-delay=4.5; erase-head", nullptr));
 }
 
 }  // namespace

@@ -19,12 +19,7 @@ class Volume : public ::testing::Test {
   void load(const Tape& t) {
     rig.load(t);
     labelled_volume_init(volume, rig.buffer(), rig.drive);
-    volume.clock = [] {
-      dos::DateTime d;
-      d.year = 2026;
-      d.day_of_year = 5;
-      return d;
-    };
+    volume.clock = [] { return date(2026, 5); };
   }
   static std::string text(const Obj& o) { return str(o.data); }
   Rig rig;

@@ -31,13 +31,6 @@ class Labels : public ::testing::Test {
   Rig rig;
 };
 
-dos::DateTime date(int year, int day_of_year) {
-  dos::DateTime d;
-  d.year = year;
-  d.day_of_year = day_of_year;
-  return d;
-}
-
 TEST_F(Labels, BuiltImages) {
   TapeLabel l = make(LABEL_VOLUME);
   tape_label_build_vol1(l, "pc");
