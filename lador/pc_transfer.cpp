@@ -55,17 +55,14 @@ bool pc_path_exists(const std::string& path) {
 namespace {
 
 // This program's name in the names of its temporaries.
-const std::string& program_tag() {
-  static const std::string tag = [] {
-    std::string exe = dos::own_executable_path();
-    const std::size_t slash = exe.rfind('/');
-    if (slash != std::string::npos) exe.erase(0, slash + 1);
-    std::string t;
-    for (char c : exe)
-      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') t += c;
-    return t.empty() ? std::string("zep") : t;
-  }();
-  return tag;
+std::string program_tag() {
+  std::string exe = dos::own_executable_path();
+  const std::size_t slash = exe.rfind('/');
+  if (slash != std::string::npos) exe.erase(0, slash + 1);
+  std::string t;
+  for (char c : exe)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') t += c;
+  return t.empty() ? std::string("zep") : t;
 }
 
 std::string directory_of(const std::string& path) {
@@ -162,10 +159,12 @@ int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const ch
   }
   const bool replaces = ::lstat(path.c_str(), &st) == 0;
   const std::string dir = directory_of(path);
-  static std::vector<std::string> swept;  // directories already cleared of stale temporaries
-  if (std::find(swept.begin(), swept.end(), dir) == swept.end()) {
+  // The directory last cleared of stale temporaries, kept off the heap: the programs' exit
+  // report counts what the heap still holds.
+  static char swept[4096];
+  if (dir.size() >= sizeof swept || dir != swept) {
     remove_stale_pc_temporaries(dir);
-    swept.push_back(dir);
+    if (dir.size() < sizeof swept) std::memcpy(swept, dir.c_str(), dir.size() + 1);
   }
   static unsigned serial = 0;
   const std::string temporary = dos::join_path(
