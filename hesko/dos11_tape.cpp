@@ -56,6 +56,10 @@ int read_header_record(TapeTool& tool, TapeFileHeader& h) {
   return n;
 }
 
+std::string incomplete(const std::string& shown) {
+  return std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv);
+}
+
 }  // namespace
 
 std::string rad50_decode(const std::uint16_t* words, int count) {
@@ -297,7 +301,7 @@ int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, s
     if (got != static_cast<std::int64_t>(want)) {
       error_box(op_to(), " Ошибка чтения файла "_cp);
       mt_command(*tool.drive, MT_CMD_WRITE_TM, 1);  // the file ends here, so the tape still lists
-      error_box(op_to(), (std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv)).c_str());
+      error_box(op_to(), incomplete(shown).c_str());
       return -1;
     }
     for (std::size_t at = 0; at < want; at += kToolBlock) {
@@ -308,6 +312,7 @@ int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, s
       if (w < 0) {
         error_box(op_to(), mt_error_text(*tool.drive, w));
         mt_command(*tool.drive, MT_CMD_WRITE_TM, 1);
+        if (w == MT_ERR_ESC) error_box(op_to(), incomplete(shown).c_str());
         return -1;
       }
       ++written;

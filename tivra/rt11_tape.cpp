@@ -73,6 +73,10 @@ void close_broken_file(TapeTool& tool, const std::string& tape_name, int sequenc
   mt_command(*tool.drive, MT_CMD_WRITE_TM, 1);
 }
 
+std::string incomplete(const std::string& shown) {
+  return std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv);
+}
+
 }  // namespace
 
 void tivra_label_init(TapeTool& tool, TivraLabel& label) {
@@ -154,10 +158,10 @@ bool tivra_label_is_empty_entry(const TivraLabel& label) {
 void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
   count = 0;
   bytes = 0;
+  tool_list_clear(list);
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
-    tool_list_clear(list);
     for (;;) {
       TivraLabel h, e;
       tivra_label_init(tool, h);
@@ -177,10 +181,10 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
 void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
   count = 0;
   total = 0;
+  tool_list_clear(list);
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
-    tool_list_clear(list);
     std::string tbase, ttype;
     split_template(tmpl ? tmpl : "", tbase, ttype);
     for (;;) {
@@ -338,6 +342,7 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
       if (w < 0) {
         error_box(op_to(), mt_error_text(*tool.drive, w));
         close_broken_file(tool, tape_name, sequence, written);
+        if (w == MT_ERR_ESC) error_box(op_to(), incomplete(shown).c_str());
         return -1;
       }
       if (tool.progress) progress_set(*tool.progress, written);
@@ -347,7 +352,7 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   file.close();
   if (pc_failed) {
     close_broken_file(tool, tape_name, sequence, written);
-    error_box(op_to(), (std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv)).c_str());
+    error_box(op_to(), incomplete(shown).c_str());
     return -1;
   }
   if (write_marks(tool, 1, op_to()) < 0) return -1;

@@ -219,6 +219,15 @@ TEST_F(Transfer, ReadsTheTapeFileOfTheEntryPastAHiddenOne) {
   EXPECT_EQ(out_names(), std::vector<std::string>{"C.DAT"});
 }
 
+// Names from the tape never leave the chosen directory nor carry control bytes out.
+TEST_F(Transfer, HostileTapeNamesStayInTheDirectory) {
+  const Bytes x = ladortest::pattern(512, 20);
+  load(ladortest::copy_tape({{"AB", "..", "", 1}, {"AB", "../A", "TEXT", 1}, {"AB", "\x1b[2J", "DAT", 1}},
+                            {x, x, x}));
+  ASSERT_EQ(copy_from({0, 1, 2}), 1);
+  EXPECT_EQ(out_names(), (std::vector<std::string>{"$$_A.TXT", "$.", "_[2J.DAT"}));
+}
+
 // A file shorter than its directory entry: the message, no PC file, and the copy stops there.
 TEST_F(Transfer, UnexpectedEndKeepsNoFileAndStops) {
   const Bytes a = ladortest::pattern(512, 9), b = ladortest::pattern(512, 10);

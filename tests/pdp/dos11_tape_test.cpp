@@ -103,7 +103,7 @@ TEST_F(Dos11Test, NamesBothWays) {
   EXPECT_EQ(header_name_to_pc(wild), "hmmmd0p.sav");
   // Its date word has day 769: the line shows the placeholder.
   const std::string line = tape_catalogue_line(header_name_to_pc(wild), 3, hesko_header_date(wild), kDos11DateBase);
-  EXPECT_EQ(line, "hmmmd0p.sav     3    --/--/--");
+  EXPECT_EQ(line, "hmmmd0p.sav    3    --/--/--");
 }
 
 TEST_F(Dos11Test, DatesDecode) {

@@ -31,6 +31,7 @@ struct Program {
   const char* name;
   int from_tape, to_tape, checksum, initialise;  // -1: no such item
 };
+inline void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 constexpr Program kTivra{"tivra", 1, 2, 3, 4};
 constexpr Program kHesko{"hesko", 1, 3, 4, -1};
 
@@ -127,6 +128,36 @@ TEST_P(PdpRun, DirectoryToTapeAndBack) {
     EXPECT_EQ(slurp(dir_ / "out/data.bin"), bytes_text(longer));
     EXPECT_EQ(slurp(dir_ / "out/hello.txt"), bytes_text(text));
   }
+}
+
+// Esc in the middle of a file: the tape is closed behind the part written and still lists;
+// Esc while a file comes back leaves no PC file.
+TEST_P(PdpRun, EscInTheMiddleOfACopy) {
+  const Program& p = GetParam();
+  dir_.write("src/big.bin", bytes_text(bytes_of(40 * 512, 5)));
+  dir_.write("src/small.bin", "s");
+  if (p.initialise >= 0) run(".", menu(p.initialise, {"key Tab", "key Enter"}));
+  // Keys other than Esc are taken and dropped by the reads and writes before the data.
+  std::vector<std::string> s{"text *", "key Enter", "key Tab", "key Tab", "key Tab", "key Enter"};
+  for (int i = 0; i < 10; ++i) s.push_back("async key 1E61");
+  s.insert(s.end(), {"async key Esc", "dump", "key Enter", "dump", "key Enter"});
+  const std::string to = run("src", menu(p.to_tape, s));
+  EXPECT_TRUE(contains(to, "Прерывание по нажатию Esc")) << to;
+  EXPECT_TRUE(contains(to, "Файл big.bin записан на МЛ не полностью")) << to;
+
+  const std::string cat = run(".", menu(0, {"dump"}));
+  EXPECT_TRUE(contains(cat, p.initialise >= 0 ? "BIG   .BIN" : "big   .bin")) << cat;
+  EXPECT_FALSE(contains(cat, p.initialise >= 0 ? "SMALL" : "small")) << cat;
+  EXPECT_TRUE(contains(cat, " Всего файлов:  1")) << cat;
+
+  std::vector<std::string> from{"key Tab", "key Home"};
+  for (std::size_t i = 0; i < dir_.path().size() + 2; ++i) from.push_back("key Del");
+  from.insert(from.end(), {"text " + (dir_ / "out"), "key Tab", "key Tab", "key Enter"});
+  for (int i = 0; i < 4; ++i) from.push_back("async key 1E61");
+  from.insert(from.end(), {"async key Esc", "dump", "key Enter"});
+  const std::string back = run(".", menu(p.from_tape, from));
+  EXPECT_TRUE(contains(back, "Прерывание по нажатию Esc")) << back;
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
 TEST_P(PdpRun, MenuHelpAndExit) {

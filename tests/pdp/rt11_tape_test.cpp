@@ -196,6 +196,11 @@ TEST_F(Rt11Test, CatalogueLinesAndDates) {
   EXPECT_EQ(list.line(4).substr(20, 8), "--/--/--");  // day 366 of a common year
   EXPECT_EQ(list.line(5).substr(20, 8), "--/--/--");
   EXPECT_TRUE(rig.errors.empty()) << error_text(0);
+  // A read that fails leaves no line of the tape before.
+  load({mark()});
+  EXPECT_EQ(catalogue(&bytes, &list), 0);
+  EXPECT_EQ(bytes, 0);
+  EXPECT_EQ(list.line(0), std::string(30, ' '));
 }
 
 TEST_F(Rt11Test, EightyByteLabelsAndFurtherLabelsRead) {

@@ -1,5 +1,5 @@
 // The README hands build/bin and build/demo to the user. Do there what it tells a user to do
-// (put a tape of one's own in the demo directory, store zep's, ganvik's and lorvan's settings),
+// (put tapes of one's own over the demo tapes, store zep's, ganvik's and lorvan's settings),
 // then run the other test programs: none of them may notice. The user's real files are never
 // touched: the steps run in a private mount namespace where scratch copies stand in for both
 // directories.
@@ -46,7 +46,7 @@ TEST(ReadmeSteps, LeaveEveryOtherTestAsItWas) {
       "mount --bind '" + dir / "bin" + "' '" + bin + "'\n"
       "mount --bind '" + dir / "demo" + "' '" + demo + "'\n"
       "cd '" + demo + "'\n"
-      "cp '" + dir / "own.tap" + "' tape.tap\n"
+      "for t in *.tap; do cp '" + dir / "own.tap" + "' \"$t\"; done\n"
       "export ZEP_SCREEN=headless\n"
       "ZEP_KEYS='" + dir / "zep.keys" + "' ../bin/zep >/dev/null 2>&1 || true\n"
       "ZEP_KEYS='" + dir / "ganvik.keys" + "' ../bin/ganvik no >/dev/null 2>&1 || true\n"

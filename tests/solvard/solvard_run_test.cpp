@@ -173,11 +173,14 @@ TEST_F(SolvardRun, NothingMarkedWritesNothing) {
   initialise();
   const Bytes before = slurp(tape());
   std::vector<std::string> s = menu(2);
-  add(s, {"key Tab", "key Tab", "key Tab", "key Tab", "key Enter", "dump", "key Enter", "key Esc",
-          "key Esc"});
+  add(s, {"key Tab", "key Tab", "key Tab", "key Tab", "key Enter", "dump", "key Enter", "key F1"});
+  for (int i = 0; i < 20; ++i) s.push_back("key Down");  // down the help text
+  add(s, {"dump", "key Esc", "key Esc", "key Esc"});
   const RunResult r = run("src", s);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.dump, " Выделите файлы для копирования")) << r.dump;
+  // The dialog's help says what the program does.
+  EXPECT_TRUE(contains(r.dump, "Без отметок solvard сообщает")) << r.dump;
   EXPECT_TRUE(contains(r.dump, " Выбрано файлов:   0 общей длиной:         0 байт")) << r.dump;
   EXPECT_EQ(slurp(tape()), before);
 }

@@ -150,9 +150,17 @@ std::string tape_catalogue_line(std::string_view name, long blocks, long date, i
   // The year is shown as years since 1900: 126 for 2026.
   decode_julian_date(date, y, m, d, base_year);
   if (date >= 0 && m != 0) std::snprintf(date_text, sizeof date_text, "%02d/%02d/%02d", d, m, y + base_year - 1900);
-  char line[128];
-  std::snprintf(line, sizeof line, "%-6s.%-3s%6ld    %s", base.c_str(), type.c_str(), blocks, date_text);
-  return line;
+  char name_part[64], count[24];
+  std::snprintf(name_part, sizeof name_part, "%-6s.%-3s", base.c_str(), type.c_str());
+  std::snprintf(count, sizeof count, "%6ld", blocks);
+  std::string line = std::string(name_part) + count;
+  if (std::strlen(name_part) > 10) {
+    // A longer name (DOS-11 names have up to nine letters) takes room from the count's
+    // blanks, so the dates stay in their column.
+    line = base + "." + type + " " + std::to_string(blocks);
+    if (line.size() < 16) line.insert(base.size() + 1 + type.size(), 16 - line.size(), ' ');
+  }
+  return line + "    " + date_text;
 }
 
 std::string tape_checksum_line(std::string_view name, long blocks, long date, int base_year,

@@ -73,8 +73,9 @@ bool tape_name_matches(std::string_view name, const std::string& tmpl_base,
 // without a type has no '.'.
 std::string tape_pc_name_to_6_3(std::string_view linux_name, std::size_t name_max = 6);
 
-// The list line: the name left-aligned in 6, '.', the type left-aligned in 3 (longer ones
-// widen), the block count in 6, four blanks, dd/mm/yy with the year as years since 1900
+// The list line: the name left-aligned in 6, '.', the type left-aligned in 3, the block count
+// in 6 (a longer name takes room from the count's blanks, so the dates keep their column), four
+// blanks, dd/mm/yy with the year as years since 1900
 // (126 for 2026), or "--/--/--" for a date that does not decode. Control bytes show as '?'.
 std::string tape_catalogue_line(std::string_view name, long blocks, long date, int base_year);
 // The same, two blanks and the checksum in five digits.

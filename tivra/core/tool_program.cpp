@@ -315,6 +315,7 @@ void CopyToTapeCommand::copy(bool cursor_if_none) {
   }
   program.descriptor->ops.copy_to_tape(tool, list.cwd, pc_list_names(list), pc_list_sizes(list),
                                        pc_list_count(list), marks, confirm, append, progress);
+  tool.progress = nullptr;  // the bar goes with the dialog
   if (forced >= 0) marks[forced] = 1;
   tool_rewind(tool);
   whole_screen();
