@@ -122,9 +122,9 @@ class FileOut {
       : info_(info), layout_(record_layout(info.attrs)), eight_bit_(eight_bit), shown_(shown) {}
 
   bool open(std::string& path, const ExistingFilePolicy& policy, int& result) {
-    result = open_pc_target(path, policy, kOpFrom, file_);
+    result = open_pc_target(path, policy, kOpFrom, target_);
     if (result != PC_TARGET_OPEN) return false;
-    writer_ = std::make_unique<PcWriter>(file_);
+    writer_ = std::make_unique<PcWriter>(target_.file());
     return true;
   }
 
@@ -159,7 +159,9 @@ class FileOut {
     if (!writer_) return ok_;
     if (ok_ && !writer_->flush()) fail();
     writer_.reset();
-    if (!file_.close() && ok_) fail();
+    // the file takes its name only when whole; after a failure nothing is left of it
+    if (ok_ && !target_.commit()) fail();
+    target_.abandon();
     return ok_;
   }
 
@@ -255,7 +257,7 @@ class FileOut {
   RecordLayout layout_;
   int eight_bit_;
   std::string shown_;
-  dos::File file_;
+  PcTarget target_;
   std::unique_ptr<PcWriter> writer_;
   std::vector<std::uint8_t> scratch_;
   std::uint64_t next_ = 0;  // file offset the next data record should start at
