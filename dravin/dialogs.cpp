@@ -194,7 +194,7 @@ void BackupDialog::write() {
       names.push_back(ascii::upper(shown[i]));
     }
   transfer_attach(program.transfer, *this);
-  backup_write_files(program.transfer, program.dir, paths, names, ascii::upper(trimmed(id)),
+  backup_write_files(program.transfer, program.dir, paths, names, trimmed(id),
                      trimmed(name1), trimmed(name2));
   transfer_detach(program.transfer);
   after_tape_operation(*this);
@@ -220,8 +220,7 @@ void backup_dialog_run(DravinProgram& p) {
              progress_new(*cmd, " Копирование "_cp, 2, 18, 52, 19),
              kit_button(" ~Копировать "_cpv, 33, 8, [cmd](ClientData*, Event&) { cmd->write(); }),
              kit_button(" ~Выход      "_cpv, 33, 11, stop_owner_cb));
-  if (winstack_exec(window_stack(), w) == 0 && pc_list_truncated(*p.files))
-    error_box(nullptr, pc_list_truncated_text());
+  if (winstack_exec(window_stack(), w) == 0) pc_list_notice_truncated(*p.files);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ class ExchangeTest {
   TestScreen& screen_;
   pc::DmaBuffer wbuf_, rbuf_;
   bool stop_all_ = false;
+  bool subtest_stopped_ = false;  // the operator ended the subtest at hand
   int close_result_ = 0;
   // Counters of one subtest (of one phase of subtest 2).
   std::uint16_t zone_ = 0, read_errors_ = 0, read_fixed_ = 0, data_errors_ = 0, write_errors_ = 0,
@@ -361,7 +362,10 @@ bool ExchangeTest::write_to_end(bool wait_stop) {
     if (args_.test_256_zones && zone_ >= kZoneLimit) break;
     const Pass pass = pass_begin();
     if (pass == Pass::stop_test) return false;
-    if (pass == Pass::stop_subtest) break;
+    if (pass == Pass::stop_subtest) {
+      subtest_stopped_ = true;
+      break;
+    }
     if (wait_stop) wait_tape_stopped();
     if (handle_write(op(kOpWrite, length_)) == Loop::end) break;
   }
@@ -388,7 +392,9 @@ bool ExchangeTest::read_to_end(bool wait_stop, unsigned limit) {
 // limit, the end-of-tape marker ends the subtest after the read phase.
 bool ExchangeTest::subtest_2() {
   reset_counters();
+  subtest_stopped_ = false;
   if (!write_to_end(false)) return false;
+  if (subtest_stopped_) return true;  // the operator ended the subtest in its write phase
   const unsigned written = zone_;
   if (written > 0 && op(kOpSpaceBack, written) != kOk) op(kOpRewind, 0);
   reset_counters();

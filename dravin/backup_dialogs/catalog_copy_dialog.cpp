@@ -101,6 +101,11 @@ void CatalogCopyDialog::checksums() {
       [self](int i, std::uint16_t sum) {
         std::snprintf(self->sums[static_cast<std::size_t>(i)].data(), 6, "%5u", static_cast<unsigned>(sum));
         redraw(self->sum_window);
+        // The checksum column's cursor goes to the file just summed.
+        if (self->sum_box && self->sum_window && self->sum_window->stack() != nullptr) {
+          MouseHidden hidden;
+          self->sum_box->set_v(i);
+        }
       },
       total);
   after_tape_operation(*this);

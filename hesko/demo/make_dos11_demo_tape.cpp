@@ -10,27 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tivra/demo/tap_writer.h"
+
 namespace {
 
 constexpr std::uint16_t kCreated = 25060;  // 1 March 1995: (1995 - 1970) * 1000 + 60
-
-class TapImage {
- public:
-  void record(const std::string& data) {
-    length(static_cast<std::uint32_t>(data.size()));
-    out_ += data;
-    if (data.size() % 2 != 0) out_ += '\0';
-    length(static_cast<std::uint32_t>(data.size()));
-  }
-  void tape_mark() { length(0); }
-  const std::string& bytes() const { return out_; }
-
- private:
-  void length(std::uint32_t n) {
-    for (int i = 0; i < 4; ++i) out_ += static_cast<char>((n >> (8 * i)) & 0xFF);
-  }
-  std::string out_;
-};
 
 // Up to three characters of " A-Z$.%0-9" as one RADIX-50 word.
 std::uint16_t rad50(const std::string& s) {
@@ -81,16 +65,5 @@ int main(int argc, char** argv) {
   }
   tape.tape_mark();
 
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  const std::string& bytes = tape.bytes();
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !ok) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  return 0;
+  return tape.save(argv[1]);
 }

@@ -115,7 +115,7 @@ inline Tape directory_tape(const std::vector<std::tuple<std::string, std::string
     d[at + 19] = static_cast<std::uint8_t>(size >> 8);
     ++n;
   }
-  d[(n / 25) * 512 + (n % 25) * 20] = 0x5B;
+  if (n < 100) d[(n / 25) * 512 + (n % 25) * 20] = 0x5B;  // a full directory has no end marker
   Tape t;
   for (int r = 0; r < 4; ++r) t.push_back(rec(Bytes(d.begin() + r * 512, d.begin() + (r + 1) * 512)));
   t.push_back(mark());

@@ -115,8 +115,8 @@ TEST_F(OpsTest, AppendToAnEmptyVolumeAndBack) {
 
 TEST_F(OpsTest, AppendAfterThreeFilesWithMixedLabels) {
   std::vector<TapeFile> files(3);
-  files[0].id = "ONE.TXT", files[0].data = {rec("0006ONE")};
-  files[1].id = "TWO.TXT", files[1].data = {rec("0006TWO")}, files[1].hdr4 = false;
+  files[0].id = "ONE.TXT", files[0].data = {rec("0007ONE")};
+  files[1].id = "TWO.TXT", files[1].data = {rec("0007TWO")}, files[1].hdr4 = false;
   files[2].id = "THREE.TXT", files[2].data = {rec("0009THREE")};
   const Tape before = vms_tape(files);
   load(before);
@@ -257,7 +257,7 @@ TEST_F(OpsTest, HostileTapeNames) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(screen_row(7, 4, 8), "?[2J    ");
 
-  answer({kEnter, kTab, kTab, kEnter});  // overwrite EVIL, keep the name
+  // refused at once: nothing but a regular file is written over
   EXPECT_EQ(tape_copy_from(tape, "*", 1, out_dir, nullptr), -1);
   EXPECT_EQ(files_in(out_dir), (std::set<std::string>{".._x", "_[2J.TXT", "EVIL"}));
   EXPECT_FALSE(std::filesystem::exists(rig.path("outside")));
@@ -286,9 +286,10 @@ TEST_F(OpsTest, DamagedRecordEndsOnlyThatFile) {
   files[1].id = "NEXT.TXT", files[1].data = {rec("0005n")};
   load(vms_tape(files));
   ASSERT_EQ(tape_copy_from(tape, "*", 1, out_dir, nullptr), 1);
-  EXPECT_EQ(out_file("BAD.TXT"), "a\r\n");  // as far as it got, and said so
+  // nothing that looks like the whole file is left, and that is said
+  EXPECT_EQ(files_in(out_dir), std::set<std::string>{"NEXT.TXT"});
   EXPECT_EQ(out_file("NEXT.TXT"), "n\r\n");
-  EXPECT_EQ(rig.errors, std::vector<std::string>{" Недопустимая длина записи "_cp});
+  EXPECT_EQ(rig.errors, (std::vector<std::string>{" Недопустимая длина записи "_cp, " Файл BAD.TXT не скопирован "_cp}));
 }
 
 TEST_F(OpsTest, TextConversionOnTheWayOut) {

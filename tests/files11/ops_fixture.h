@@ -10,6 +10,7 @@
 
 #include "platform/console/cp866.h"
 #include "solvard/files11_tape.h"
+#include "tests/common/box_script.h"
 #include "tests/files11/tape_rig.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/boxes.h"
@@ -68,18 +69,10 @@ inline Tape vms_tape(const std::vector<TapeFile>& files) {
 class OpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("ZEP_SCREEN", "headless", 1);
-    conio::reset_screen();
-    box_set_event_source(&source);
     out_dir = rig.path("out");
     in_dir = rig.path("in");
     ::mkdir(out_dir.c_str(), 0777);
     ::mkdir(in_dir.c_str(), 0777);
-  }
-  void TearDown() override {
-    window_stack().close_all();
-    box_set_event_source(nullptr);
-    EXPECT_TRUE(input.on_wait.empty()) << "answers left over";
   }
 
   void load(const Tape& t, const std::string& faults = "") {
@@ -88,12 +81,8 @@ class OpsTest : public ::testing::Test {
     tape.clock = [] { return date(2026, 5); };
   }
   // Keys for the boxes to come, one each time a box waits.
-  void answer(std::initializer_list<std::uint16_t> keys) {
-    for (std::uint16_t k : keys) input.on_wait.push_back([this, k] { input.keys.push_back(k); });
-  }
-  void type(std::string_view text) {
-    for (char c : text) answer({static_cast<std::uint8_t>(c)});
-  }
+  void answer(std::initializer_list<std::uint16_t> keys) { boxes.answer(keys); }
+  void type(std::string_view text) { boxes.type(text); }
 
   // PC files into in_dir; the copy to tape of all of them in order.
   void make_file(const std::string& name, const std::string& bytes) {
@@ -112,12 +101,10 @@ class OpsTest : public ::testing::Test {
   }
   std::string out_file(const std::string& name) { return str(read_bytes(out_dir + "/" + name)); }
 
+  zep_test::BoxScript boxes;
+  FakeInput& input = boxes.input;
   Rig rig;
   LabeledTape tape;
-  FakeInput input;
-  Keyboard keyboard{input};
-  Mouse mouse{input};
-  EventSource source{&keyboard, &mouse};
   std::string out_dir, in_dir;
 };
 

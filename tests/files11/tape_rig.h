@@ -1,25 +1,13 @@
-// Test rig for the labelled-tape code: .tap images built byte by byte, the emulated machine with
-// the driver open on them, the program's tape buffer, and the error routine recorded.
+// The labelled-tape tests' names for the shared image builder and tape rig (tests/common).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "platform/dos/clock.h"
-#include "platform/machine/machine.h"
-#include "tape/error_routine.h"
-#include "tape/mt_driver.h"
 #include "tests/common/tap_image.h"
-#include "tests/common/temp_dir.h"
+#include "tests/common/tape_rig.h"
 
 namespace f11test {
 
@@ -36,69 +24,15 @@ inline Obj label(std::initializer_list<std::pair<int, std::string_view>> fields)
   return zep_test::ansi_label(fields);
 }
 
-inline Bytes read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-inline void write_bytes(const std::string& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using zep_test::read_bytes;
+using zep_test::write_bytes;
 inline std::string str(const Bytes& b) { return zep_test::text_of(b); }
+inline dos::DateTime date(int year, int day_of_year) { return zep_test::test_date(year, day_of_year); }
 
-// A date for the label clocks of the tests.
-inline dos::DateTime date(int year, int day_of_year) {
-  dos::DateTime d;
-  d.year = year;
-  d.day_of_year = day_of_year;
-  return d;
-}
-
-// One scratch directory, one machine with a tape image, the driver open on it.
-class Rig {
+// The labelled-tape tests' rig: a 64 KiB tape buffer.
+class Rig : public zep_test::TapeRig {
  public:
-  Rig() {
-    set_error_routine([this](const char*, const char* text) { errors.emplace_back(text); });
-  }
-  ~Rig() {
-    stop();
-    set_error_routine({});
-  }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
-
-  // Loads the tape and opens the driver (at the load point). `faults` as ZEP_FAULTS.
-  void load(const Tape& tape, const std::string& faults = "") {
-    stop();
-    write_bytes(tap(), tap_bytes(tape));
-    pc::MachineConfig c;
-    c.tape_path = tap();
-    c.fault_script = faults;
-    scope_ = std::make_unique<pc::MachineScope>(c);
-    buffer_ = std::make_unique<pc::DmaBuffer>(65536);
-    ASSERT_EQ(mt_open(drive, 0, 1, 1, 1, 0), 0);
-  }
-  // The tape as it is now on the image.
-  Tape tape() const { return parse_tap(read_bytes(tap())); }
-  void stop() {
-    if (!scope_) return;
-    mt_close(drive);
-    buffer_.reset();
-    scope_.reset();
-  }
-
-  std::string tap() const { return dir_ / "tape.tap"; }
-  std::string path(const std::string& name) const { return dir_ / name; }
-  const std::string& dir() const { return dir_.path(); }
-  pc::DmaBuffer& buffer() { return *buffer_; }
-
-  TapeDrive drive;
-  std::vector<std::string> errors;  // CP866 texts, in order
-
- private:
-  zep_test::TempDir dir_{"zep-files11"};
-  std::unique_ptr<pc::MachineScope> scope_;
-  std::unique_ptr<pc::DmaBuffer> buffer_;
+  Rig() : TapeRig(65536, "zep-files11") {}
 };
 
 }  // namespace f11test

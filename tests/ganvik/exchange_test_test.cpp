@@ -209,12 +209,14 @@ TEST_F(ExchangeTestRun, AStopEndsTheSubtestOrTheWholeTest) {
       if (asked || commands(scope.machine(), 0x02) < 10) return false;
       return asked = true;
     };
-    ExchangeTestArgs args = only(1);
+    ExchangeTestArgs args = only(2);
     args.run[3] = true;
     exchange_test_run(args, screen);
     EXPECT_EQ(screen.popups, 1);
     if (answer == 1) {  // the subtest shows its summary and the next one runs
       EXPECT_NE(screen.out.find(kCleanWrite + "\n\n\r Тест 3."), std::string::npos) << screen.out;
+      EXPECT_EQ(commands(scope.machine(), 0x02), 10 + 256);
+      EXPECT_EQ(commands(scope.machine(), 0x01), 256);  // subtest 2 reads nothing back
       EXPECT_TRUE(screen.out.ends_with(kBanner));
     } else {
       EXPECT_TRUE(screen.out.ends_with("\n\r\n\rАварийное завершение\n\r" + kBanner)) << screen.out;

@@ -338,7 +338,7 @@ TEST_F(SaveSetOps, TextRecordsOnTape) {
   o.text_exts = {"TXT"};
   o.eight_bit = 1;
   ASSERT_EQ(ss_copy_to_tape(s, src, "T", "*.*", o), 1) << (rig.errors.empty() ? "" : cp866::to_utf8(rig.errors[0]));
-  const Bytes& b = rig.tape()[4].data;
+  const Bytes b = rig.tape()[4].data;  // a copy: the tape is a temporary
   vmsbackup::RecordWalk walk(b.data(), b.size());
   vmsbackup::RecordHeader h;
   const std::uint8_t* d = nullptr;
@@ -358,6 +358,33 @@ TEST_F(SaveSetOps, TextRecordsOnTape) {
   EXPECT_EQ(file->attrs.rsize, 5);
   ASSERT_EQ(data.size(), 512u);
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 12), (Bytes{5, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0xFF, 0xFF}));
+}
+
+// A block that cannot be written ends the set, which still gets its trailer: the tape lists,
+// and the next set goes behind it.
+TEST_F(SaveSetOps, AFailedSetIsClosedSoLaterAppendsWork) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const Tape empty = rig.tape();
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  std::ofstream(src + "/big.dat", std::ios::binary) << std::string(20000, 'b');
+  CopyToOptions o;
+  rig.load(empty, "write at=5 always crc; write at=6 always crc");
+  xor_ = std::make_unique<pc::DmaBuffer>(vmsbackup::kWriteBlockSize);
+  save_set_init(s, rig.buffer(), *xor_, rig.drive);
+  EXPECT_EQ(ss_copy_to_tape(s, src, "BROKEN", "*.*", o), -1);
+  ASSERT_GE(rig.errors.size(), 2u);
+  EXPECT_EQ(rig.errors.back(), " Набор сохранения записан не полностью "_cp);
+  const Tape broken = rig.tape();
+  // The trailer counts the one block that was written.
+  ASSERT_EQ(broken.size(), 12u);
+  EXPECT_EQ(f11test::str(broken[8].data).substr(0, 4), "EOF1");
+  EXPECT_EQ(f11test::str(broken[8].data).substr(54, 6), "000001");
+  EXPECT_TRUE(broken[10].mark && broken[11].mark);
+  load(broken);
+  ASSERT_EQ(ss_copy_to_tape(s, src, "NEXT", "*.*", o), 1);
+  EXPECT_EQ(list("NEXT").size(), 1u);
 }
 
 }  // namespace

@@ -160,6 +160,28 @@ TEST_P(PdpRun, EscInTheMiddleOfACopy) {
   EXPECT_TRUE(fs::is_empty(dir_ / "out"));
 }
 
+// In the list a typed R marks like Ins and only refreshes the totals; Enter copies the marked
+// files, or the one under the cursor when none is marked, which stays unmarked.
+TEST_P(PdpRun, MarksAndEnterInTheList) {
+  const Program& p = GetParam();
+  dir_.write("src/a.bin", "a");
+  dir_.write("src/b.bin", "bb");
+  if (p.initialise >= 0) run(".", menu(p.initialise, {"key Tab", "key Enter"}));
+  const std::string marked =
+      run("src", menu(p.to_tape, {"key Tab", "key Tab", "key Tab", "text R", "dump", "key Enter", "dump"}));
+  EXPECT_TRUE(contains(marked, " Файлов:   1 длиной:         1 байт")) << marked;
+  std::string cat = run(".", menu(0, {"dump"}));
+  EXPECT_TRUE(contains(cat, " Всего файлов:  1")) << cat;
+  EXPECT_TRUE(contains(cat, p.initialise >= 0 ? "A     .BIN" : "a     .bin")) << cat;
+
+  const std::string cursor =
+      run("src", menu(p.to_tape, {"key Tab", "key Tab", "key Tab", "key Down", "key Enter", "dump"}));
+  EXPECT_TRUE(contains(cursor, " Файлов:   0 длиной:         0 байт")) << cursor;
+  cat = run(".", menu(0, {"dump"}));
+  EXPECT_TRUE(contains(cat, " Всего файлов:  2")) << cat;
+  EXPECT_TRUE(contains(cat, p.initialise >= 0 ? "B     .BIN" : "b     .bin")) << cat;
+}
+
 TEST_P(PdpRun, MenuHelpAndExit) {
   const Program& p = GetParam();
   const std::string d = run(".", {"key F1", "dump", "key Esc", "key Up", "key Enter"});

@@ -331,7 +331,7 @@ void CopyToTapeCommand::copy(bool cursor_if_none) {
 Window* copy_to_dialog_new(CopyToTapeCommand* cmd) {
   const ToolDescriptor& d = *cmd->program.descriptor;
   Window* w = dialog(cmd, " ~Копировать на МЛ "_cpv, 17, 3, 63, 22, "Копирование на МЛ"_cp);
-  cmd->list_window = pane(4, 6, 24, 13, kCopyListAttr);
+  cmd->list_window = kit_pane(4, 6, 24, 13, kCopyListAttr);  // the list box inside takes the focus
   cmd->list_box = listbox_init(1, 1, 19, 8, kToolPalette.list_marked, kToolPalette.list, kToolPalette.list_cursor,
                                kToolPalette.list_marked_cursor, cmd->program.line_table.data(),
                                pc_list_marks(cmd->list), &cmd->count, [cmd](ClientData*, Event& ev) {

@@ -1,0 +1,97 @@
+// What the headless benchmarks share: a program run and timed, input files of text lines or
+// random bytes, and the byte-for-byte comparison of what came back.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zep_bench {
+
+namespace fs = std::filesystem;
+
+// Runs a program in `dir` with extra environment settings; seconds of wall time, or -1 when it
+// could not run or ended with another code than `expected`.
+inline double timed(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
+             const std::string& dir, int expected) {
+  std::vector<std::string> env_s(env_extra);
+  for (char** e = environ; *e != nullptr; ++e) env_s.emplace_back(*e);
+  std::vector<char*> envp, argv;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args_s(args);
+  for (auto& a : args_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string cwd = fs::current_path().string();
+  const auto start = std::chrono::steady_clock::now();
+  fs::current_path(dir);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  fs::current_path(cwd);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) return -1;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline bool same_files(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::vector<char> x(1 << 20), y(1 << 20);
+  for (;;) {
+    fa.read(x.data(), static_cast<std::streamsize>(x.size()));
+    fb.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (fa.gcount() != fb.gcount()) return false;
+    if (fa.gcount() == 0) return fa.eof() && fb.eof();
+    if (!std::equal(x.begin(), x.begin() + fa.gcount(), y.begin())) return false;
+  }
+}
+
+// Text lines of 20 to 99 characters ended by CR LF (at least `bytes`), or `bytes` random bytes.
+inline void make_input(const std::string& path, std::uint64_t bytes, bool text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<char> chunk;
+  std::uint32_t x = 7;
+  auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16; };
+  std::uint64_t done = 0;
+  while (done < bytes) {
+    chunk.clear();
+    if (text) {
+      const std::uint64_t len = 20 + next() % 80;
+      for (std::uint64_t i = 0; i < len; ++i) chunk.push_back(static_cast<char>(' ' + next() % 95));
+      chunk.push_back('\r');
+      chunk.push_back('\n');
+    } else {
+      chunk.resize(8192);
+      for (char& c : chunk) c = static_cast<char>(next());
+    }
+    // Text ends with a whole line (a cut one would come back ended by CR LF).
+    const std::uint64_t n = text ? chunk.size() : std::min<std::uint64_t>(chunk.size(), bytes - done);
+    out.write(chunk.data(), static_cast<std::streamsize>(n));
+    done += n;
+  }
+}
+
+}  // namespace zep_bench
