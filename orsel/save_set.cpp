@@ -425,25 +425,30 @@ struct SetWriter {
 
   PutResult binary(const PcEntry& e, dos::File& f, std::uint64_t size) {
     constexpr std::size_t kPiece = 7680;
+    // The file is read in runs of many pieces; each piece is one data record.
+    constexpr std::size_t kRun = kPiece * 128;
     progress_start(e.shown, static_cast<std::int64_t>((size + kPiece - 1) / kPiece));
     if (!header(e, binary_file_attributes(size))) return PutResult::tape_failed;
-    record.resize(kPiece);
+    record.resize(kRun);
     std::uint32_t vbn = 1;
     std::uint64_t left = size;
     std::int64_t pieces = 0;
     while (left > 0) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kRun));
       const std::int64_t got = f.read(record.data(), want);
       if (got != static_cast<std::int64_t>(want)) {
         report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
         return PutResult::pc_failed;
       }
-      const std::size_t n = (want + 511) / 512 * 512;
-      std::fill(record.begin() + static_cast<long>(want), record.begin() + static_cast<long>(n), std::uint8_t{0});
-      if (!put(REC_VBN, record.data(), n, vbn)) return PutResult::tape_failed;
-      vbn += static_cast<std::uint32_t>(n / 512);
+      const std::size_t rounded = (want + 511) / 512 * 512;
+      std::fill(record.begin() + static_cast<long>(want), record.begin() + static_cast<long>(rounded), std::uint8_t{0});
+      for (std::size_t at = 0; at < rounded; at += kPiece) {
+        const std::size_t n = std::min(kPiece, rounded - at);
+        if (!put(REC_VBN, record.data() + at, n, vbn)) return PutResult::tape_failed;
+        vbn += static_cast<std::uint32_t>(n / 512);
+        progress_set(++pieces);
+      }
       left -= want;
-      progress_set(++pieces);
     }
     return PutResult::ok;
   }
