@@ -1,14 +1,21 @@
 #include "lador/pc_transfer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/console/conio.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/process.h"
+#include "platform/machine/machine.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "toolkit/dialog_kit.h"
@@ -46,9 +53,111 @@ bool pc_path_exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// This program's name in the names of its temporaries.
+std::string program_tag() {
+  std::string exe = dos::own_executable_path();
+  const std::size_t slash = exe.rfind('/');
+  if (slash != std::string::npos) exe.erase(0, slash + 1);
+  std::string t;
+  for (char c : exe)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') t += c;
+  return t.empty() ? std::string("zep") : t;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string pc_host_error(const std::string& path, int error) {
+  return dos::linux_name_to_cp866(path) + ": " + dos::linux_name_to_cp866(std::strerror(error));
+}
+
+int remove_stale_pc_temporaries(const std::string& dir) {
+  const std::string prefix = ".zep-" + program_tag() + "-";
+  int removed = 0;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(".part")) continue;
+    // .zep-PROGRAM-PID-N.part: only when no process PID runs any more
+    const std::string_view rest = name.substr(prefix.size());
+    long pid = 0;
+    std::size_t i = 0;
+    while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && pid < 100000000) pid = pid * 10 + (rest[i++] - '0');
+    if (i == 0 || i >= rest.size() || rest[i] != '-' || pid <= 0) continue;
+    if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string full = dos::join_path(dir, std::string(name));
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+dos::File open_pc_source(const std::string& path, const char* operation) {
+  const auto refuse = [&](const std::string& reason) {
+    error_box(operation, (std::string(" Ошибка открытия файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path)) +
+                          ": " + hot_literal(reason) + " ").c_str());
+    return dos::File();
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return refuse(dos::linux_name_to_cp866(std::strerror(errno)));
+  dos::File file = dos::File::adopt(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(dos::linux_name_to_cp866(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return refuse(std::string("не обычный файл"_cpv));
+  if (pc::is_tape_image(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)))
+    return refuse(std::string("это образ ленты в накопителе"_cpv));
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+bool PcTarget::commit() {
+  if (temporary_.empty()) return false;
+  bool ok = file_.close();
+  int error = ok ? 0 : errno;
+  if (ok && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (ok) {
+    temporary_.clear();
+    return true;
+  }
+  abandon();
+  errno = error;
+  return false;
+}
+
+void PcTarget::abandon() {
+  if (file_.is_open()) file_.close();
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
 int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const char* operation,
-                   dos::File& file) {
-  if (pc_path_exists(path)) {
+                   PcTarget& target) {
+  target.abandon();
+  const auto refuse_because = [&](const std::string& reason) {
+    error_box(operation, (std::string(" Ошибка создания файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path)) +
+                          ": " + hot_literal(reason) + " ").c_str());
+    return PC_TARGET_FAILED;
+  };
+  const auto refuse = [&](int error) { return refuse_because(dos::linux_name_to_cp866(std::strerror(error))); };
+  const auto not_regular = [&](mode_t mode) {
+    return S_ISDIR(mode) ? refuse(EISDIR) : refuse_because(std::string("не обычный файл"_cpv));
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    // never opened, so nothing waits on a FIFO or a device, and a link is not followed
+    if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
     const std::size_t slash = path.rfind('/');
     const std::string dir = policy.show_path || slash == std::string::npos ? std::string() : path.substr(0, slash);
     const std::string shown = dos::linux_name_to_cp866(
@@ -64,14 +173,27 @@ int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const ch
     if (edited != shown) {
       const std::string typed = cp866::to_utf8(edited);
       path = dir.empty() ? typed : dos::join_path(dir, typed);
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
     }
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error_box(operation, (std::string(" Ошибка создания файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path))).c_str());
-    return PC_TARGET_FAILED;
+  const bool replaces = ::lstat(path.c_str(), &st) == 0;
+  const std::string dir = directory_of(path);
+  // The directory last cleared of stale temporaries, kept off the heap: the programs' exit
+  // report counts what the heap still holds.
+  static char swept[4096];
+  if (dir.size() >= sizeof swept || dir != swept) {
+    remove_stale_pc_temporaries(dir);
+    if (dir.size() < sizeof swept) std::memcpy(swept, dir.c_str(), dir.size() + 1);
   }
-  file = dos::File::adopt(fd);
+  static unsigned serial = 0;
+  const std::string temporary = dos::join_path(
+      dir, ".zep-" + program_tag() + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return refuse(errno);
+  if (replaces) (void)::fchmod(fd, st.st_mode & 07777);  // the file replaced keeps its mode
+  target.file_ = dos::File::adopt(fd);
+  target.path_ = path;
+  target.temporary_ = temporary;
   return PC_TARGET_OPEN;
 }
 

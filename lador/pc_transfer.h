@@ -55,11 +55,52 @@ enum : int {
   PC_TARGET_FAILED = -1,
 };
 
-// Opens the PC file at `path` for writing (created or truncated; a symbolic link is never
-// followed), asking first when it exists; `path` then holds the path opened. A failure to
-// create it is shown under `operation` (" Ошибка создания файла " and the path).
+// A PC file being copied from tape. It is written to a hidden temporary in the target directory
+// (".zep-PROGRAM-PID-N.part") and takes its name only when commit() says it is complete, so a
+// failure, a full disk or a kill never leaves a file that looks whole, and a file it replaces
+// stays as it was until then. An uncommitted temporary is removed when the object goes.
+class PcTarget {
+ public:
+  PcTarget() = default;
+  ~PcTarget() { abandon(); }
+  PcTarget(const PcTarget&) = delete;
+  PcTarget& operator=(const PcTarget&) = delete;
+
+  dos::File& file() { return file_; }
+  const std::string& path() const { return path_; }  // the name the file takes
+  // Closes the temporary and renames it to path(); false (errno set) when either fails, and
+  // the temporary is removed.
+  bool commit();
+  // Removes the temporary; nothing is left under path().
+  void abandon();
+
+ private:
+  friend int open_pc_target(std::string&, const ExistingFilePolicy&, const char*, PcTarget&);
+  dos::File file_;
+  std::string path_;
+  std::string temporary_;
+};
+
+// Opens the PC file at `path` for writing through a PcTarget, asking first when a file is there;
+// `path` then holds the name chosen. Anything there that is not a regular file (a link, a FIFO,
+// a directory, a device) is refused at once and never opened. A failure to create the file is
+// shown under `operation` (" Ошибка создания файла ", the path and the system's message). The
+// first open in a directory removes the temporaries that killed runs of this program left there.
 int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const char* operation,
-                   dos::File& file);
+                   PcTarget& target);
+
+// The temporaries of this program in `dir` whose run has ended (killed), removed; the count.
+int remove_stale_pc_temporaries(const std::string& dir);
+
+// Opens the PC file at `path` for a copy to tape. Anything but a regular file is refused
+// without waiting on it (a FIFO, a device), and so is the tape image in the drive itself (the
+// same device and inode, whatever the name): the copy would read what it writes. A refusal or
+// a failure is shown under `operation` (" Ошибка открытия файла ", the path and why) and gives
+// a closed file.
+dos::File open_pc_source(const std::string& path, const char* operation);
+
+// The system's message for `error` with the path shown: " PATH: message " (CP866).
+std::string pc_host_error(const std::string& path, int error);
 
 // Whether something (a file, a link, a directory) is at `path`.
 bool pc_path_exists(const std::string& path);

@@ -25,30 +25,6 @@ Exit put_record(Session& s, unsigned length) {
   return write_to_file(s, s.buffer->data(), length);
 }
 
-enum class Line { record, end, bad, read_error };
-
-// The next length line: 1 to 5 digits and a line feed, at most 32256.
-Line next_length(std::FILE* f, unsigned& length) {
-  char digits[6];
-  std::size_t n = 0;
-  for (;;) {
-    const int c = std::getc(f);
-    if (c == EOF) {
-      if (std::ferror(f)) return Line::read_error;
-      return n == 0 ? Line::end : Line::bad;
-    }
-    if (c == '\n') break;
-    if (c < '0' || c > '9' || n == 5) return Line::bad;
-    digits[n++] = static_cast<char>(c);
-  }
-  if (n == 0) return Line::bad;
-  digits[n] = '\0';
-  const unsigned long value = std::strtoul(digits, nullptr, 10);
-  if (value > kBufferSize) return Line::bad;
-  length = static_cast<unsigned>(value);
-  return Line::record;
-}
-
 void write_closing_marks(Session& s) {
   s.op(kOpWriteMark, 1);
   s.op(kOpWriteMark, 1);
@@ -72,15 +48,15 @@ int write_image(Session& s) {
     if (break_requested()) return on_ctrl_break(s);
     ++s.record_number;
     unsigned length = 0;
-    const Line line = next_length(image, length);
-    if (line == Line::end) break;
-    bool bad = line != Line::record;
+    const ImageLine line = next_image_length(image, length);
+    if (line == ImageLine::end) break;
+    bool bad = line != ImageLine::record;
     if (!bad && length > 0 && std::fread(s.buffer->data(), 1, length, image) != length) bad = true;
     if (bad) {
       // A line that is no length, or fewer bytes than it promised: stop rather than write
       // stale bytes or a false tape mark.
       const int err = errno;
-      const bool read_error = line == Line::read_error || std::ferror(image) != 0;
+      const bool read_error = line == ImageLine::read_error || std::ferror(image) != 0;
       show_record_number(s);
       out_line(read_error ? "\nОшибка чтения с диска !"_cpv : "\nОшибка в файле образа"_cpv);
       if (read_error) std::printf("%s: %s\n", shown_name(s.file_name).c_str(), std::strerror(err));

@@ -123,6 +123,11 @@ void install_break_handler();
 bool break_requested();
 int on_ctrl_break(Session& s);
 
+// The image file's next length line: 1 to 5 digits and a line feed, at most 32256. `end` when
+// the file ends before the line starts.
+enum class ImageLine { record, end, bad, read_error };
+ImageLine next_image_length(std::FILE* f, unsigned& length);
+
 int read_image(Session& s);     // R
 int write_image(Session& s);    // W
 int analyze_tape(Session& s);   // A

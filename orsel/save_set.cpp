@@ -122,9 +122,9 @@ class FileOut {
       : info_(info), layout_(record_layout(info.attrs)), eight_bit_(eight_bit), shown_(shown) {}
 
   bool open(std::string& path, const ExistingFilePolicy& policy, int& result) {
-    result = open_pc_target(path, policy, kOpFrom, file_);
+    result = open_pc_target(path, policy, kOpFrom, target_);
     if (result != PC_TARGET_OPEN) return false;
-    writer_ = std::make_unique<PcWriter>(file_);
+    writer_ = std::make_unique<PcWriter>(target_.file());
     return true;
   }
 
@@ -159,7 +159,9 @@ class FileOut {
     if (!writer_) return ok_;
     if (ok_ && !writer_->flush()) fail();
     writer_.reset();
-    if (!file_.close() && ok_) fail();
+    // the file takes its name only when whole; after a failure nothing is left of it
+    if (ok_ && !target_.commit()) fail();
+    target_.abandon();
     return ok_;
   }
 
@@ -255,7 +257,7 @@ class FileOut {
   RecordLayout layout_;
   int eight_bit_;
   std::string shown_;
-  dos::File file_;
+  PcTarget target_;
   std::unique_ptr<PcWriter> writer_;
   std::vector<std::uint8_t> scratch_;
   std::uint64_t next_ = 0;  // file offset the next data record should start at
@@ -423,25 +425,30 @@ struct SetWriter {
 
   PutResult binary(const PcEntry& e, dos::File& f, std::uint64_t size) {
     constexpr std::size_t kPiece = 7680;
+    // The file is read in runs of many pieces; each piece is one data record.
+    constexpr std::size_t kRun = kPiece * 128;
     progress_start(e.shown, static_cast<std::int64_t>((size + kPiece - 1) / kPiece));
     if (!header(e, binary_file_attributes(size))) return PutResult::tape_failed;
-    record.resize(kPiece);
+    record.resize(kRun);
     std::uint32_t vbn = 1;
     std::uint64_t left = size;
     std::int64_t pieces = 0;
     while (left > 0) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kPiece));
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kRun));
       const std::int64_t got = f.read(record.data(), want);
       if (got != static_cast<std::int64_t>(want)) {
         report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
         return PutResult::pc_failed;
       }
-      const std::size_t n = (want + 511) / 512 * 512;
-      std::fill(record.begin() + static_cast<long>(want), record.begin() + static_cast<long>(n), std::uint8_t{0});
-      if (!put(REC_VBN, record.data(), n, vbn)) return PutResult::tape_failed;
-      vbn += static_cast<std::uint32_t>(n / 512);
+      const std::size_t rounded = (want + 511) / 512 * 512;
+      std::fill(record.begin() + static_cast<long>(want), record.begin() + static_cast<long>(rounded), std::uint8_t{0});
+      for (std::size_t at = 0; at < rounded; at += kPiece) {
+        const std::size_t n = std::min(kPiece, rounded - at);
+        if (!put(REC_VBN, record.data() + at, n, vbn)) return PutResult::tape_failed;
+        vbn += static_cast<std::uint32_t>(n / 512);
+        progress_set(++pieces);
+      }
       left -= want;
-      progress_set(++pieces);
     }
     return PutResult::ok;
   }

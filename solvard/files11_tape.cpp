@@ -296,8 +296,8 @@ int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::
   }
 
   std::string path = dos::tape_name_path(pc_dir, name);
-  dos::File file;
-  const int opened = open_pc_target(path, existing_file_policy(), op_from(), file);
+  PcTarget target;
+  const int opened = open_pc_target(path, existing_file_policy(), op_from(), target);
   if (opened != PC_TARGET_OPEN) return opened == PC_TARGET_SKIP ? 2 : -1;
   show_copying(progress_window, name, kPalette.progress);
 
@@ -305,7 +305,7 @@ int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::
   record_stream_init(s, *tape.drive, 'r', *tape.buffer, format, block_length, record_length);
   const bool add_crlf = format == 'D' && cc == ' ';
   static const std::uint8_t kCrLf[2] = {'\r', '\n'};
-  PcWriter out(file);
+  PcWriter out(target.file());
   int length = 0;
   bool written = true;
   for (;;) {
@@ -317,12 +317,24 @@ int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::
     }
   }
   written = out.flush() && written;
-  written = file.close() && written;
+  const int write_error = written ? 0 : target.file().error();
   if (!written) {
-    error_box(op_from(), " Ошибка записи  файла "_cp);
+    // the part written is removed: nothing that looks like the whole file is left
+    target.abandon();
+    error_box(op_from(), (std::string(" Ошибка записи  файла "_cpv) + hot_literal(pc_host_error(path, write_error)) +
+                          std::string(", файл не скопирован "_cpv)).c_str());
     return -1;
   }
-  if (length < 0) return s.error == STREAM_BAD_RECORD ? 2 : -1;
+  if (length < 0) {
+    target.abandon();
+    error_box(op_from(), (std::string(" Файл "_cpv) + hot_literal(shown_name) + std::string(" не скопирован "_cpv)).c_str());
+    return s.error == STREAM_BAD_RECORD ? 2 : -1;
+  }
+  if (!target.commit()) {
+    error_box(op_from(), (std::string(" Ошибка записи  файла "_cpv) + hot_literal(pc_host_error(path, errno)) +
+                          std::string(", файл не скопирован "_cpv)).c_str());
+    return -1;
+  }
   return 1;
 }
 
@@ -374,11 +386,8 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
   const FileLabels labels = labels_of(pc_file, sequence);
   const FileFormat f = format_of(pc_file.record_format);
 
-  dos::File file = dos::open(pc_file.path, dos::OpenMode::read);
-  if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
-    return -1;
-  }
+  dos::File file = open_pc_source(pc_file.path, op_to());
+  if (!file.is_open()) return -1;
   if (f.format == 'F') {
     const std::uint64_t records = (size + kFiles11FixedRecord - 1) / kFiles11FixedRecord;
     if ((records + 3) / 4 > static_cast<std::uint64_t>(kLabelMaxBlockCount)) {

@@ -90,7 +90,14 @@ int write_block(BackupBlockWriter& w, bool last) {
   std::uint8_t* d = w.data->data();
   std::uint8_t* x = w.xor_block->data();
   put32(d + 8, w.next_number);
-  for (std::size_t i = 256; i < kWriteBlockSize; ++i) x[i] ^= d[i];
+  // Eight bytes a step (the compiler makes vector operations of it).
+  for (std::size_t i = 256; i < kWriteBlockSize; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, x + i, 8);
+    std::memcpy(&b, d + i, 8);
+    a ^= b;
+    std::memcpy(x + i, &a, 8);
+  }
   bb_seal_block(d, kWriteBlockSize, w.no_crc);
   const int rc = tape_write(w, *w.data);
   if (rc < 0) return -1;

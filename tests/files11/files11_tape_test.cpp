@@ -115,8 +115,8 @@ TEST_F(OpsTest, AppendToAnEmptyVolumeAndBack) {
 
 TEST_F(OpsTest, AppendAfterThreeFilesWithMixedLabels) {
   std::vector<TapeFile> files(3);
-  files[0].id = "ONE.TXT", files[0].data = {rec("0006ONE")};
-  files[1].id = "TWO.TXT", files[1].data = {rec("0006TWO")}, files[1].hdr4 = false;
+  files[0].id = "ONE.TXT", files[0].data = {rec("0007ONE")};
+  files[1].id = "TWO.TXT", files[1].data = {rec("0007TWO")}, files[1].hdr4 = false;
   files[2].id = "THREE.TXT", files[2].data = {rec("0009THREE")};
   const Tape before = vms_tape(files);
   load(before);
@@ -257,7 +257,7 @@ TEST_F(OpsTest, HostileTapeNames) {
   EXPECT_EQ(count, 3);
   EXPECT_EQ(screen_row(7, 4, 8), "?[2J    ");
 
-  answer({kEnter, kTab, kTab, kEnter});  // overwrite EVIL, keep the name
+  // refused at once: nothing but a regular file is written over
   EXPECT_EQ(tape_copy_from(tape, "*", 1, out_dir, nullptr), -1);
   EXPECT_EQ(files_in(out_dir), (std::set<std::string>{".._x", "_[2J.TXT", "EVIL"}));
   EXPECT_FALSE(std::filesystem::exists(rig.path("outside")));
@@ -286,9 +286,10 @@ TEST_F(OpsTest, DamagedRecordEndsOnlyThatFile) {
   files[1].id = "NEXT.TXT", files[1].data = {rec("0005n")};
   load(vms_tape(files));
   ASSERT_EQ(tape_copy_from(tape, "*", 1, out_dir, nullptr), 1);
-  EXPECT_EQ(out_file("BAD.TXT"), "a\r\n");  // as far as it got, and said so
+  // nothing that looks like the whole file is left, and that is said
+  EXPECT_EQ(files_in(out_dir), std::set<std::string>{"NEXT.TXT"});
   EXPECT_EQ(out_file("NEXT.TXT"), "n\r\n");
-  EXPECT_EQ(rig.errors, std::vector<std::string>{" Недопустимая длина записи "_cp});
+  EXPECT_EQ(rig.errors, (std::vector<std::string>{" Недопустимая длина записи "_cp, " Файл BAD.TXT не скопирован "_cp}));
 }
 
 TEST_F(OpsTest, TextConversionOnTheWayOut) {
@@ -327,12 +328,26 @@ TEST_F(OpsTest, FileThatCannotBeOpenedClosesTheVolume) {
   make_file("GOOD.TXT", "good\n");
   make_file("LATER.TXT", "later\n");
   EXPECT_EQ(copy_to({"GOOD.TXT", "MISSING.BIN", "LATER.TXT"}), -1);
-  EXPECT_EQ(rig.errors, std::vector<std::string>{" Ошибка открытия файла "_cp});
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_EQ(rig.errors[0], std::string(" Ошибка открытия файла "_cpv) + in_dir + "/MISSING.BIN: No such file or directory ");
   rig.stop();
   Tape expect{vol1()};
   append_file(expect, "GOOD.TXT", "0001", 'D', {rec("0008good")});
   expect.insert(expect.end(), {mark(), mark()});
   EXPECT_EQ(rig.tape(), expect);
+}
+
+// The tape image itself, under any name, is not copied onto itself: it is told by its device
+// and inode, and the tape is left as it was.
+TEST_F(OpsTest, TheTapeImageIsNotCopiedOntoItself) {
+  load(empty_volume());
+  const Tape before = rig.tape();
+  ASSERT_EQ(::link(rig.tap().c_str(), (in_dir + "/OTHER.NAM").c_str()), 0);
+  EXPECT_EQ(copy_to({"OTHER.NAM"}), -1);
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_NE(rig.errors[0].find("образ ленты в накопителе"_cp), std::string::npos);
+  rig.stop();
+  EXPECT_EQ(rig.tape(), before);
 }
 
 TEST_F(OpsTest, TapeFailureInsideAFileStillCatalogues) {

@@ -68,7 +68,8 @@ TEST_F(ManualOpsRun, TheZoneLengthTakesTwoTo31744) {
   const std::string screen = run(
       "text Z\ntext 1\nkey Enter\ntext 31745\nkey Enter\ntext 65538\nkey Enter\ntext x\nkey Enter\n"
       "text 2\nkey Enter\ntext S\ntext Z\ntext 31744\nkey Enter\ntext S\ndump\ntext E\n");
-  EXPECT_NE(screen.find("║ Введите длину зоны:31745Зоны такой длины не бывает"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("║ Введите длину зоны:1Зоны такой длины не бывает"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("║ Введите длину зоны:31745Зоны такой длины не бывает"), std::string::npos);
   EXPECT_NE(screen.find("║ Введите длину зоны:65538Зоны такой длины не бывает"), std::string::npos);
   EXPECT_NE(screen.find("║ Введите длину зоны:xЗоны такой длины не бывает"), std::string::npos);
   EXPECT_NE(screen.find("    00      2 "), std::string::npos);      // ДЛЗ after 2

@@ -13,7 +13,7 @@
 
 namespace {
 
-class PcTarget : public ::testing::Test {
+class ExistingPcTarget : public ::testing::Test {
  protected:
   void SetUp() override { dir_.write("a~b.txt", "old"); }
   static constexpr std::uint16_t kEnter = zep_test::BoxScript::kEnter, kTab = zep_test::BoxScript::kTab,
@@ -22,7 +22,7 @@ class PcTarget : public ::testing::Test {
   zep_test::TempDir dir_{"zep-pc-transfer"};
 };
 
-TEST_F(PcTarget, AskedWithTheNameANewNameStaysInTheDirectory) {
+TEST_F(ExistingPcTarget, AskedWithTheNameANewNameStaysInTheDirectory) {
   ExistingFilePolicy policy = existing_file_policy();
   policy.question_before = "File ";
   policy.question_after = " exists";
@@ -32,22 +32,22 @@ TEST_F(PcTarget, AskedWithTheNameANewNameStaysInTheDirectory) {
   boxes.look(question);
   boxes.answer({kEnter, kEnd, kRight, '2'});
   boxes.answer({kTab, kTab, kEnter});
-  dos::File file;
-  ASSERT_EQ(open_pc_target(path, policy, "op", file), PC_TARGET_OPEN);
+  PcTarget target;
+  ASSERT_EQ(open_pc_target(path, policy, "op", target), PC_TARGET_OPEN);
   EXPECT_NE(question.find("File a~b.txt exists"), std::string::npos) << question;
   EXPECT_EQ(path, dir_ / "a~b.txt2");
-  file.close();
+  ASSERT_TRUE(target.commit());
   EXPECT_EQ(zep_test::slurp(dir_ / "a~b.txt"), "old");
 }
 
-TEST_F(PcTarget, NoAndAbortSkip) {
+TEST_F(ExistingPcTarget, NoAndAbortSkip) {
   std::string path = dir_ / "a~b.txt";
-  dos::File file;
+  PcTarget target;
   boxes.answer({kTab, kEnter});  // " ~Нет "
-  EXPECT_EQ(open_pc_target(path, existing_file_policy(), "op", file), PC_TARGET_SKIP);
+  EXPECT_EQ(open_pc_target(path, existing_file_policy(), "op", target), PC_TARGET_SKIP);
   boxes.answer({kEnter, kTab, kEnter});  // " ~Да  ", then " ~Прервать "
-  EXPECT_EQ(open_pc_target(path, existing_file_policy(), "op", file), PC_TARGET_SKIP);
-  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(open_pc_target(path, existing_file_policy(), "op", target), PC_TARGET_SKIP);
+  EXPECT_FALSE(target.file().is_open());
   EXPECT_EQ(zep_test::slurp(path), "old");
 }
 

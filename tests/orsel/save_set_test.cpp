@@ -338,7 +338,7 @@ TEST_F(SaveSetOps, TextRecordsOnTape) {
   o.text_exts = {"TXT"};
   o.eight_bit = 1;
   ASSERT_EQ(ss_copy_to_tape(s, src, "T", "*.*", o), 1) << (rig.errors.empty() ? "" : cp866::to_utf8(rig.errors[0]));
-  const Bytes& b = rig.tape()[4].data;
+  const Bytes b = rig.tape()[4].data;  // a copy: the tape is a temporary
   vmsbackup::RecordWalk walk(b.data(), b.size());
   vmsbackup::RecordHeader h;
   const std::uint8_t* d = nullptr;

@@ -321,7 +321,7 @@ TEST_F(Rt11Test, Failures) {
   // A PC file that cannot be created: said, nothing left behind.
   load(rt_tape({{"A.TXT", {block("a")}}}));
   EXPECT_EQ(tivra_copy_from_tape(tool, "*.*", 1, out_dir + "/none", nullptr), -1);
-  EXPECT_EQ(error_text(0), " Ошибка создания файла " + out_dir + "/none/A.TXT");
+  EXPECT_EQ(error_text(0), " Ошибка создания файла " + out_dir + "/none/A.TXT: No such file or directory ");
 
   // A tape that ends inside a file: the copy fails and leaves no PC file.
   rig.errors.clear();

@@ -26,8 +26,8 @@ TEST(BackupCrc, CheckValuesAndTablesAgreeWithBitwise) {
   std::mt19937 rng(7);
   Bytes data(9001);
   for (auto& b : data) b = static_cast<std::uint8_t>(rng());
-  // Lengths around the eight-byte steps, a header, and odd block sizes.
-  for (std::size_t n : {1u, 7u, 8u, 9u, 15u, 17u, 256u, 8191u, 9001u}) {
+  // Lengths around the eight-byte steps and the 16- and 64-byte folds, a header, odd block sizes.
+  for (std::size_t n : {1u, 7u, 8u, 9u, 15u, 17u, 63u, 64u, 65u, 80u, 127u, 128u, 256u, 1000u, 8191u, 9001u}) {
     EXPECT_EQ(crc32(data.data(), n), gen::crc32_bitwise(data.data(), n)) << n;
     EXPECT_EQ(crc16_arc(data.data(), n), gen::crc16_bitwise(data.data(), n)) << n;
   }

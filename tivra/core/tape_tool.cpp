@@ -85,8 +85,8 @@ int tool_copy_file_from_tape(TapeTool& tool, const std::string& dir, std::string
                              Window* status, RecordCopy mode) {
   std::string path = dos::tape_name_path(dir.empty() ? std::string_view(".") : std::string_view(dir),
                                          tape_name);
-  dos::File file;
-  const int opened = open_pc_target(path, existing_file_policy(), op_from(), file);
+  PcTarget target;
+  const int opened = open_pc_target(path, existing_file_policy(), op_from(), target);
   if (opened == PC_TARGET_SKIP) return 2;
   if (opened != PC_TARGET_OPEN) return -1;
   show_copying(status, tape_name, 0x31, " Копирование файла "_cpv, 10);
@@ -94,11 +94,10 @@ int tool_copy_file_from_tape(TapeTool& tool, const std::string& dir, std::string
   // A copy that does not come to its end leaves no PC file behind that looks whole.
   const auto fail = [&](const char* text) {
     error_box(op_from(), text);
-    file.close();
-    dos::remove_file(path);
+    target.abandon();
     return -1;
   };
-  PcWriter out(file);
+  PcWriter out(target.file());
   std::uint8_t* data = tool.buffer->data();
   for (;;) {
     std::memset(data, 0, kToolBlock);
@@ -108,7 +107,7 @@ int tool_copy_file_from_tape(TapeTool& tool, const std::string& dir, std::string
     const std::size_t len = mode == RecordCopy::whole_blocks ? kToolBlock : static_cast<std::size_t>(n);
     if (!out.put(data, len)) return fail(" Ошибка записи  файла "_cp);
   }
-  if (!out.flush() || !file.close()) return fail(" Ошибка записи  файла "_cp);
+  if (!out.flush() || !target.commit()) return fail(" Ошибка записи  файла "_cp);
   return 1;
 }
 
