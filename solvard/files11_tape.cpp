@@ -386,11 +386,8 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
   const FileLabels labels = labels_of(pc_file, sequence);
   const FileFormat f = format_of(pc_file.record_format);
 
-  dos::File file = dos::open(pc_file.path, dos::OpenMode::read);
-  if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
-    return -1;
-  }
+  dos::File file = open_pc_source(pc_file.path, op_to());
+  if (!file.is_open()) return -1;
   if (f.format == 'F') {
     const std::uint64_t records = (size + kFiles11FixedRecord - 1) / kFiles11FixedRecord;
     if ((records + 3) / 4 > static_cast<std::uint64_t>(kLabelMaxBlockCount)) {

@@ -328,12 +328,26 @@ TEST_F(OpsTest, FileThatCannotBeOpenedClosesTheVolume) {
   make_file("GOOD.TXT", "good\n");
   make_file("LATER.TXT", "later\n");
   EXPECT_EQ(copy_to({"GOOD.TXT", "MISSING.BIN", "LATER.TXT"}), -1);
-  EXPECT_EQ(rig.errors, std::vector<std::string>{" Ошибка открытия файла "_cp});
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_EQ(rig.errors[0], std::string(" Ошибка открытия файла "_cpv) + in_dir + "/MISSING.BIN: No such file or directory ");
   rig.stop();
   Tape expect{vol1()};
   append_file(expect, "GOOD.TXT", "0001", 'D', {rec("0008good")});
   expect.insert(expect.end(), {mark(), mark()});
   EXPECT_EQ(rig.tape(), expect);
+}
+
+// The tape image itself, under any name, is not copied onto itself: it is told by its device
+// and inode, and the tape is left as it was.
+TEST_F(OpsTest, TheTapeImageIsNotCopiedOntoItself) {
+  load(empty_volume());
+  const Tape before = rig.tape();
+  ASSERT_EQ(::link(rig.tap().c_str(), (in_dir + "/OTHER.NAM").c_str()), 0);
+  EXPECT_EQ(copy_to({"OTHER.NAM"}), -1);
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_NE(rig.errors[0].find("образ ленты в накопителе"_cp), std::string::npos);
+  rig.stop();
+  EXPECT_EQ(rig.tape(), before);
 }
 
 TEST_F(OpsTest, TapeFailureInsideAFileStillCatalogues) {
