@@ -337,6 +337,33 @@ TEST_F(OpsTest, FileThatCannotBeOpenedClosesTheVolume) {
   EXPECT_EQ(rig.tape(), expect);
 }
 
+// A file that meets the end-of-tape marker is not on the volume: the volume ends after the last
+// complete file, the user is told which file did not fit, and a smaller one goes on after.
+TEST_F(OpsTest, AFileThatDoesNotFitLeavesAValidVolume) {
+  load(empty_volume(), "", 8192);
+  make_file("A.TXT", "first\n");
+  make_file("B.BIN", std::string(20000, 'b'));
+  make_file("C.TXT", "third\n");
+  EXPECT_EQ(copy_to({"A.TXT", "B.BIN"}), -1);
+  ASSERT_FALSE(rig.errors.empty());
+  EXPECT_EQ(rig.errors.back(), " Файл B.BIN не поместился на МЛ "_cp);
+  int count = 0;
+  std::uint64_t total = 0;
+  rig.errors.clear();
+  mt_command(rig.drive, MT_CMD_REWIND, 0);
+  tape_catalog(tape, nullptr, count, total);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
+  EXPECT_EQ(copy_to({"C.TXT"}), 1);
+  mt_command(rig.drive, MT_CMD_REWIND, 0);
+  tape_catalog(tape, nullptr, count, total);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(tape_copy_from(tape, "*", 1, out_dir, nullptr), 1);
+  EXPECT_EQ(files_in(out_dir), (std::set<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_EQ(out_file("C.TXT"), "third\r\n");
+  EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
+}
+
 // The tape image itself, under any name, is not copied onto itself: it is told by its device
 // and inode, and the tape is left as it was.
 TEST_F(OpsTest, TheTapeImageIsNotCopiedOntoItself) {
