@@ -10,6 +10,7 @@
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/catalog_writer.h"
 
 namespace {
 
@@ -159,14 +160,15 @@ int hesko_header_write(TapeTool& tool, const TapeFileHeader& h) {
 void hesko_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
   count = 0;
   bytes = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   for (;;) {
     TapeFileHeader h;
     if (hesko_header_read(tool, h) <= 0) break;
     long blocks = 0;
     if (tape_skip_file_data(tool, blocks) < 0) break;
     if (header_is_deleted(h)) continue;
-    tool_list_put(list, tape_catalogue_line(header_name_to_pc(h), blocks, hesko_header_date(h), kDos11DateBase));
+    out.line(tape_catalogue_line(header_name_to_pc(h), blocks, hesko_header_date(h), kDos11DateBase));
     ++count;
     bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
   }
@@ -176,7 +178,8 @@ void hesko_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
 void hesko_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
   count = 0;
   total = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   std::string tbase, ttype;
   split_template(tmpl ? tmpl : "", tbase, ttype);
   for (;;) {
@@ -187,7 +190,7 @@ void hesko_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, 
     if (!header_is_deleted(h) && tape_name_matches(name, tbase, ttype)) {
       std::uint16_t sum = 0;
       if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
-      tool_list_put(list, tape_checksum_line(name, blocks, hesko_header_date(h), kDos11DateBase, sum));
+      out.line(tape_checksum_line(name, blocks, hesko_header_date(h), kDos11DateBase, sum));
       checksum_add(total, sum);
       ++count;
     } else if (tape_skip_file_data(tool, blocks) < 0) {

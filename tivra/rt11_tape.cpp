@@ -11,6 +11,7 @@
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/catalog_writer.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ bool tivra_label_is_empty_entry(const TivraLabel& label) {
 void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
   count = 0;
   bytes = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
@@ -170,7 +172,7 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
       long blocks = 0;
       if (tape_skip_file_data(tool, blocks) < 0) break;
       if (read_group(tool, e, false) <= 0) break;
-      tool_list_put(list, tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
+      out.line(tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
       ++count;
       bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
     }
@@ -181,7 +183,8 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
 void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
   count = 0;
   total = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
@@ -197,7 +200,7 @@ void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, 
       if (tape_name_matches(name, tbase, ttype)) {
         std::uint16_t sum = 0;
         if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
-        tool_list_put(list, tape_checksum_line(name, blocks, tivra_label_date(h), kRt11DateBase, sum));
+        out.line(tape_checksum_line(name, blocks, tivra_label_date(h), kRt11DateBase, sum));
         checksum_add(total, sum);
         ++count;
       } else if (tape_skip_file_data(tool, blocks) < 0) {
