@@ -300,7 +300,7 @@ TEST_F(Rt11Test, Failures) {
   Selection s = select({"a"});
   s.names[0] = "missing";
   EXPECT_EQ(tivra_copy_to_tape(tool, in_dir, s.names.data(), s.sizes.data(), 1, s.marks.data(), 1, nullptr), -1);
-  EXPECT_EQ(error_text(0), " Ошибка открытия файла ");
+  EXPECT_EQ(error_text(0), " Ошибка открытия файла " + in_dir + "/missing: No such file or directory ");
   EXPECT_EQ(rig.tape(), rt_tape({}));
 
   // A PC file shorter than listed: said, and the tape still lists with the part written.
