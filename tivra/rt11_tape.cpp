@@ -50,12 +50,17 @@ int read_group(TapeTool& tool, TivraLabel& first, bool header) {
     return -1;
   }
   if (header && tivra_label_is_empty_entry(first)) return 0;
+  // Further labels of the group (HDR2-HDR9 or EOF2-EOF9, user labels UHLn/UTLn); anything else
+  // before the tape mark means the tape is out of step.
+  const std::string_view prefix = header ? "HDR" : "EOF";
   TivraLabel more;
   tivra_label_init(tool, more);
   for (int n = 0; n < kGroupMax; ++n) {
     r = tivra_label_read(tool, more);
     if (r < 0) return -1;
     if (r == 0) return 1;
+    const std::string_view id = tape_label_id(more.label);
+    if (id.substr(0, 3) != prefix && id[0] != 'U') break;
   }
   error_box(op_read(), out_of_step());
   return -1;

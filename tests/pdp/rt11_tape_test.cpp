@@ -330,6 +330,13 @@ TEST_F(Rt11Test, Failures) {
   EXPECT_EQ(rig.errors.size(), 1u);
   EXPECT_TRUE(out_names().empty());
 
+  // Data where the tape mark behind HDR1 belongs: said, not read as labels.
+  rig.errors.clear();
+  load({rt_vol1(), rt_file_label("HDR1", "B.TXT", 1, 0), block("b"), mark(), rt_file_label("EOF1", "B.TXT", 1, 1),
+        mark(), mark(), mark()});
+  EXPECT_EQ(catalogue(), 0);
+  EXPECT_EQ(error_text(0), " Нарушена структура МЛ ");
+
   // A tape mark where VOL1 is expected.
   rig.errors.clear();
   load({mark(), mark()});
