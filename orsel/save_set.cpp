@@ -506,6 +506,20 @@ struct SetWriter {
     while (lines.next(line)) {
       do {
         const std::size_t len = std::min(line.size(), kMaxTextRecord);
+        const std::size_t whole = 2 + (len + 1) / 2 * 2;
+        if (fill + whole < kData) {
+          // The usual case: the record fits in the data record being filled.
+          std::uint8_t* at = record.data() + fill;
+          at[0] = static_cast<std::uint8_t>(len);
+          at[1] = static_cast<std::uint8_t>(len >> 8);
+          std::memcpy(at + 2, line.data(), len);
+          if (options.eight_bit) pc_to_tape_text(at + 2, len);
+          if (len & 1) at[2 + len] = 0;
+          fill += whole;
+          packed += whole;
+          line.remove_prefix(len);
+          continue;
+        }
         const std::uint8_t head[2] = {static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8)};
         static const std::uint8_t zero = 0;
         if (!bytes(head, 2, false) ||
