@@ -285,8 +285,11 @@ int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   const std::string shown = dos::linux_name_to_cp866(name);
   const std::uint64_t total = size / kToolBlock + (size % kToolBlock > 0 ? 1 : 0);
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
-  dos::File file = open_pc_source(path, op_to());  // says why it cannot
-  if (!file.is_open()) return kNothingWritten;
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
+  if (!file.is_open()) {
+    return kNothingWritten;
+  }
   TapeFileHeader h;
   hesko_new_header(h, tape_name, tool.clock());
   if (hesko_header_write(tool, h) < 0) return kNothingWritten;

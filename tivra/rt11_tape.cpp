@@ -316,8 +316,11 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   }
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
 
-  dos::File file = open_pc_source(path, op_to());  // says why it cannot
-  if (!file.is_open()) return kRt11NothingWritten;
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
+  if (!file.is_open()) {
+    return kRt11NothingWritten;
+  }
   const dos::DateTime now = tool.clock();
   TivraLabel hdr;
   tivra_label_init(tool, hdr);
