@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lador/checksum.h"
+#include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
@@ -50,12 +51,17 @@ int read_group(TapeTool& tool, TivraLabel& first, bool header) {
     return -1;
   }
   if (header && tivra_label_is_empty_entry(first)) return 0;
+  // Further labels of the group (HDR2-HDR9 or EOF2-EOF9, user labels UHLn/UTLn); anything else
+  // before the tape mark means the tape is out of step.
+  const std::string_view prefix = header ? "HDR" : "EOF";
   TivraLabel more;
   tivra_label_init(tool, more);
   for (int n = 0; n < kGroupMax; ++n) {
     r = tivra_label_read(tool, more);
     if (r < 0) return -1;
     if (r == 0) return 1;
+    const std::string_view id = tape_label_id(more.label);
+    if (id.substr(0, 3) != prefix && id[0] != 'U') break;
   }
   error_box(op_read(), out_of_step());
   return -1;
@@ -310,9 +316,9 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   }
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
 
-  dos::File file = dos::open(path, dos::OpenMode::read);
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
   if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
     return kRt11NothingWritten;
   }
   const dos::DateTime now = tool.clock();
