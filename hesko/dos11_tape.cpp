@@ -5,11 +5,13 @@
 #include <set>
 
 #include "lador/checksum.h"
+#include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/catalog_writer.h"
 
 namespace {
 
@@ -159,14 +161,15 @@ int hesko_header_write(TapeTool& tool, const TapeFileHeader& h) {
 void hesko_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
   count = 0;
   bytes = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   for (;;) {
     TapeFileHeader h;
     if (hesko_header_read(tool, h) <= 0) break;
     long blocks = 0;
     if (tape_skip_file_data(tool, blocks) < 0) break;
     if (header_is_deleted(h)) continue;
-    tool_list_put(list, tape_catalogue_line(header_name_to_pc(h), blocks, hesko_header_date(h), kDos11DateBase));
+    out.line(tape_catalogue_line(header_name_to_pc(h), blocks, hesko_header_date(h), kDos11DateBase));
     ++count;
     bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
   }
@@ -176,7 +179,8 @@ void hesko_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
 void hesko_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
   count = 0;
   total = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   std::string tbase, ttype;
   split_template(tmpl ? tmpl : "", tbase, ttype);
   for (;;) {
@@ -187,7 +191,7 @@ void hesko_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, 
     if (!header_is_deleted(h) && tape_name_matches(name, tbase, ttype)) {
       std::uint16_t sum = 0;
       if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
-      tool_list_put(list, tape_checksum_line(name, blocks, hesko_header_date(h), kDos11DateBase, sum));
+      out.line(tape_checksum_line(name, blocks, hesko_header_date(h), kDos11DateBase, sum));
       checksum_add(total, sum);
       ++count;
     } else if (tape_skip_file_data(tool, blocks) < 0) {
@@ -281,9 +285,9 @@ int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   const std::string shown = dos::linux_name_to_cp866(name);
   const std::uint64_t total = size / kToolBlock + (size % kToolBlock > 0 ? 1 : 0);
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
-  dos::File file = dos::open(path, dos::OpenMode::read);
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
   if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
     return kNothingWritten;
   }
   TapeFileHeader h;

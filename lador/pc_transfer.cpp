@@ -15,6 +15,7 @@
 #include "platform/dos/ascii.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/process.h"
+#include "platform/machine/machine.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "toolkit/dialog_kit.h"
@@ -98,6 +99,24 @@ int remove_stale_pc_temporaries(const std::string& dir) {
   }
   ::closedir(d);
   return removed;
+}
+
+dos::File open_pc_source(const std::string& path, const char* operation) {
+  const auto refuse = [&](const std::string& reason) {
+    error_box(operation, (std::string(" Ошибка открытия файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path)) +
+                          ": " + hot_literal(reason) + " ").c_str());
+    return dos::File();
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return refuse(dos::linux_name_to_cp866(std::strerror(errno)));
+  dos::File file = dos::File::adopt(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return refuse(dos::linux_name_to_cp866(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return refuse(std::string("не обычный файл"_cpv));
+  if (pc::is_tape_image(static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)))
+    return refuse(std::string("это образ ленты в накопителе"_cpv));
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
 }
 
 bool PcTarget::commit() {

@@ -92,6 +92,13 @@ int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const ch
 // The temporaries of this program in `dir` whose run has ended (killed), removed; the count.
 int remove_stale_pc_temporaries(const std::string& dir);
 
+// Opens the PC file at `path` for a copy to tape. Anything but a regular file is refused
+// without waiting on it (a FIFO, a device), and so is the tape image in the drive itself (the
+// same device and inode, whatever the name): the copy would read what it writes. A refusal or
+// a failure is shown under `operation` (" Ошибка открытия файла ", the path and why) and gives
+// a closed file.
+dos::File open_pc_source(const std::string& path, const char* operation);
+
 // The system's message for `error` with the path shown: " PATH: message " (CP866).
 std::string pc_host_error(const std::string& path, int error);
 

@@ -10,6 +10,7 @@
 #include "platform/dos/ascii.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
+#include "tape/controller.h"
 #include "tape/error_routine.h"
 #include "toolkit/screen.h"
 #include "tape/strings.h"
@@ -380,17 +381,43 @@ int tape_copy_from(LabeledTape& tape, const char* tmpl, int no_confirm, const st
 
 // --- copy to tape ---
 
+namespace {
+
+// Whether the end-of-tape marker has been passed (the controller's error register says so).
+bool past_end_of_tape(LabeledTape& tape) {
+  const int status = mt_command(*tape.drive, MT_CMD_STATUS, 0);
+  return status >= 0 && ((status >> 8) & tapectl::kErEndOfTape) != 0;
+}
+
+// The file `sequence` met the end-of-tape marker: the volume is ended where that file began,
+// behind the last complete one (each takes three tape marks: header group, data, trailer), so
+// that it still lists and takes a smaller file. The marks go on past the marker, as a drive
+// allows for closing a volume.
+int end_volume_before_file(LabeledTape& tape, const PcFileToCopy& pc_file, int sequence) {
+  tape.volume_open = false;
+  TapeDrive& drive = *tape.drive;
+  int r = mt_command(drive, MT_CMD_REWIND, 0);
+  if (r >= 0) r = mt_command(drive, MT_CMD_SPACE_FWD, 1);  // VOL1
+  if (r >= 0 && sequence > 1) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, 3 * (sequence - 1));
+  if (r >= 0) r = mt_command(drive, MT_CMD_WRITE_TM, sequence > 1 ? 1 : 2);
+  if (r < 0 && r != MT_ERR_EOT) {
+    error_box(op_to(), mt_error_text(drive, r));
+    return -1;
+  }
+  error_box(op_to(), (std::string(" Файл "_cpv) + hot_literal(pc_file.shown) + std::string(" не поместился на МЛ "_cpv)).c_str());
+  return -1;
+}
+
+}  // namespace
+
 int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int sequence) {
   const std::string& shown = pc_file.shown;
   const std::uint64_t size = pc_file.size;
   const FileLabels labels = labels_of(pc_file, sequence);
   const FileFormat f = format_of(pc_file.record_format);
 
-  dos::File file = dos::open(pc_file.path, dos::OpenMode::read);
-  if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
-    return -1;
-  }
+  dos::File file = open_pc_source(pc_file.path, op_to());
+  if (!file.is_open()) return -1;
   if (f.format == 'F') {
     const std::uint64_t records = (size + kFiles11FixedRecord - 1) / kFiles11FixedRecord;
     if ((records + 3) / 4 > static_cast<std::uint64_t>(kLabelMaxBlockCount)) {
@@ -400,6 +427,7 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
   }
 
   if (write_header_group(tape, labels, op_to()) < 0) {
+    if (past_end_of_tape(tape)) return end_volume_before_file(tape, pc_file, sequence);
     close_volume_after_failure(tape);
     return -1;
   }
@@ -420,10 +448,12 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
   const bool tape_failed = pumped == Pump::stream_failure && s.error != MT_ERR_ESC &&
                            s.error != STREAM_TOO_MANY_BLOCKS;
   if (tape_failed) {
+    if (s.error == MT_ERR_EOT || past_end_of_tape(tape)) return end_volume_before_file(tape, pc_file, sequence);
     close_volume_after_failure(tape);
     return -1;
   }
   if (write_trailer_group(tape, labels, static_cast<long>(record_stream_block_count(s)), op_to()) < 0) {
+    if (past_end_of_tape(tape)) return end_volume_before_file(tape, pc_file, sequence);
     close_volume_after_failure(tape);
     return -1;
   }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "lador/checksum.h"
+#include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/catalog_writer.h"
 
 namespace {
 
@@ -49,12 +51,17 @@ int read_group(TapeTool& tool, TivraLabel& first, bool header) {
     return -1;
   }
   if (header && tivra_label_is_empty_entry(first)) return 0;
+  // Further labels of the group (HDR2-HDR9 or EOF2-EOF9, user labels UHLn/UTLn); anything else
+  // before the tape mark means the tape is out of step.
+  const std::string_view prefix = header ? "HDR" : "EOF";
   TivraLabel more;
   tivra_label_init(tool, more);
   for (int n = 0; n < kGroupMax; ++n) {
     r = tivra_label_read(tool, more);
     if (r < 0) return -1;
     if (r == 0) return 1;
+    const std::string_view id = tape_label_id(more.label);
+    if (id.substr(0, 3) != prefix && id[0] != 'U') break;
   }
   error_box(op_read(), out_of_step());
   return -1;
@@ -158,7 +165,8 @@ bool tivra_label_is_empty_entry(const TivraLabel& label) {
 void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
   count = 0;
   bytes = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
@@ -170,7 +178,7 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
       long blocks = 0;
       if (tape_skip_file_data(tool, blocks) < 0) break;
       if (read_group(tool, e, false) <= 0) break;
-      tool_list_put(list, tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
+      out.line(tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
       ++count;
       bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
     }
@@ -181,7 +189,8 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
 void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
   count = 0;
   total = 0;
-  tool_list_clear(list);
+  CatalogWriter out(list);
+  out.begin();
   TivraLabel vol;
   tivra_label_init(tool, vol);
   if (tivra_label_read_first(tool, vol) == 1) {
@@ -197,7 +206,7 @@ void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, 
       if (tape_name_matches(name, tbase, ttype)) {
         std::uint16_t sum = 0;
         if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
-        tool_list_put(list, tape_checksum_line(name, blocks, tivra_label_date(h), kRt11DateBase, sum));
+        out.line(tape_checksum_line(name, blocks, tivra_label_date(h), kRt11DateBase, sum));
         checksum_add(total, sum);
         ++count;
       } else if (tape_skip_file_data(tool, blocks) < 0) {
@@ -307,9 +316,9 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   }
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
 
-  dos::File file = dos::open(path, dos::OpenMode::read);
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
   if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
     return kRt11NothingWritten;
   }
   const dos::DateTime now = tool.clock();

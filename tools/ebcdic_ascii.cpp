@@ -8,10 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/dos/safe_rewrite.h"
 #include "tools/break_signal.h"
+#include "tools/tool_output.h"
 
 namespace {
 constexpr ByteMap kToAscii = [] {
@@ -49,17 +52,23 @@ const ByteMap& ebcdic_byte_map(EbcdicDirection direction) {
   return direction == EbcdicDirection::to_ascii ? kToAscii : kToEbcdic;
 }
 
-void errormsg() {
+void errormsg(const std::string& path, const char* why) {
   std::fputs("\n\n\t\tError in file structure.\n", stdout);
+  if (why) {
+    std::fflush(stdout);
+    put_text(stderr, shown_name(path) + ": " + why + "\n");
+  }
   std::exit(1);
 }
 
 int copyfile(const std::string& src, EbcdicDirection direction) {
   const ByteMap& map = ebcdic_byte_map(direction);
-  const int hnd_src = open(src.c_str(), O_RDWR | O_CLOEXEC);
+  const int hnd_src = open_no_wait(src, O_RDWR);
   struct stat st {};
+  if (hnd_src < 0 || fstat(hnd_src, &st) != 0) errormsg(src, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) errormsg(src, "not a regular file");
   // A file without any write permission is read-only even for root.
-  if (hnd_src < 0 || fstat(hnd_src, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) errormsg();
+  if ((st.st_mode & 0222) == 0) errormsg(src, std::strerror(EACCES));
 
   break_install();
   dos::SafeRewrite rewrite(src);
@@ -70,18 +79,20 @@ int copyfile(const std::string& src, EbcdicDirection direction) {
     const ssize_t n = read(hnd_src, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int err = errno;
       rewrite.abandon();
-      errormsg();
+      errormsg(src, std::strerror(err));
     }
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) buffer[i] = map[buffer[i]];
     if (!rewrite.write(buffer.data(), static_cast<std::size_t>(n))) {
+      const int err = errno;
       rewrite.abandon();
-      errormsg();
+      errormsg(src, std::strerror(err));
     }
   }
   if (const int sig = break_requested()) end_by_signal(rewrite, sig);
-  if (!rewrite.commit()) errormsg();
+  if (!rewrite.commit()) errormsg(src, std::strerror(errno));
   return close(hnd_src) == 0 ? 0 : 1;
 }
 

@@ -24,8 +24,9 @@ using ByteMap = std::array<unsigned char, 256>;
 // character, any other byte stays. To EBCDIC: 0x20-0x7A take their code, the rest stay.
 const ByteMap& ebcdic_byte_map(EbcdicDirection direction);
 
-// Writes "\n\n\t\tError in file structure." and a line end, and ends with exit code 1.
-[[noreturn]] void errormsg();
+// Writes "\n\n\t\tError in file structure." and a line end, then, for a failure of the host,
+// "PATH: why" (the system's message) on standard error, and ends with exit code 1.
+[[noreturn]] void errormsg(const std::string& path = {}, const char* why = nullptr);
 
 // Converts the file in place. The file is opened for writing before anything else, so a file
 // that cannot be written (missing, read-only, not a plain file) is refused untouched. The new

@@ -111,8 +111,8 @@ int kirbet_main(int argc, char** argv) {
   KirbetTotals totals;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (break_requested()) kirbet_fail("\n?kirbet-F-User break");
-    const int fd = open(files[i].path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) kirbet_fail("\n?kirbet-F-Error open");
+    const int fd = open_no_wait(files[i].path, O_RDONLY);
+    if (fd < 0) tool_fail("\n?kirbet-F-Error open", files[i].path, errno);
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (i == 0) {
       put_text(stdout, "\n╔════════════════╤══════════╤═══════════╤═══════════╗\n"_cpv);
@@ -120,9 +120,10 @@ int kirbet_main(int argc, char** argv) {
       put_text(stdout, "\n╟────────────────┼──────────┼───────────┼───────────╢"_cpv);
     }
     const SumResult r = kirbet_sum_file(stdout, fd, files[i], totals);
+    const int read_errno = errno;
     close(fd);
     if (r == SumResult::user_break) kirbet_fail("\n?kirbet-F-User break");
-    if (r == SumResult::read_error) kirbet_fail("\n?kirbet-F-Error read");
+    if (r == SumResult::read_error) tool_fail("\n?kirbet-F-Error read", files[i].path, read_errno);
   }
   put_text(stdout, "\n╚════════════════╧══════════╧═══════════╧═══════════╝\n"_cpv);
   put_text(stdout, format_text("\n%d File(s).\n", totals.count));

@@ -181,17 +181,18 @@ int koi7_tool_main(int argc, char** argv, Koi7Direction direction) {
   const std::string in_name = with_default_ext(argv[1], ".txt");
   const std::string out_name = with_default_ext(argv[2], ".cnv");
 
-  const int in = open(in_name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = open_no_wait(in_name, O_RDONLY);
   struct stat in_st {};
-  if (in < 0 || fstat(in, &in_st) != 0 || S_ISDIR(in_st.st_mode)) kirbet_fail("\n?vostra-F-File not found");
+  if (in < 0 || fstat(in, &in_st) != 0) tool_fail("\n?vostra-F-File not found", in_name, errno);
+  if (S_ISDIR(in_st.st_mode)) tool_fail("\n?vostra-F-File not found", in_name, EISDIR);
 
   // Opened without truncating, so that an output that is the input itself is refused before
   // anything of it is lost.
-  const int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int out = open_no_wait(out_name, O_WRONLY | O_CREAT, 0666);
   struct stat out_st {};
-  if (out < 0 || fstat(out, &out_st) != 0 || (out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino))
-    kirbet_fail("\n?vostra-F-Can't open output file");
-  if (S_ISREG(out_st.st_mode) && ftruncate(out, 0) != 0) kirbet_fail("\n?vostra-F-Can't open output file");
+  if (out < 0 || fstat(out, &out_st) != 0) tool_fail("\n?vostra-F-Can't open output file", out_name, errno);
+  if (out_st.st_dev == in_st.st_dev && out_st.st_ino == in_st.st_ino) kirbet_fail("\n?vostra-F-Can't open output file");
+  if (S_ISREG(out_st.st_mode) && ftruncate(out, 0) != 0) tool_fail("\n?vostra-F-Can't open output file", out_name, errno);
 
   break_install();
   std::vector<unsigned char> in_buf(kChunk), out_buf(2 * kChunk);
@@ -200,14 +201,14 @@ int koi7_tool_main(int argc, char** argv, Koi7Direction direction) {
     if (break_requested()) kirbet_fail("\n?kirbet-F-User break");
     const ssize_t n = read(in, in_buf.data(), in_buf.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) kirbet_fail("\n?vostra-F-Error read");
+    if (n < 0) tool_fail("\n?vostra-F-Error read", in_name, errno);
     if (n == 0) break;
     const std::size_t m = direction == Koi7Direction::to_koi7
                               ? pashen_convert(state, in_buf.data(), static_cast<std::size_t>(n), out_buf.data())
                               : vostra_convert(state, in_buf.data(), static_cast<std::size_t>(n), out_buf.data());
-    if (!write_all(out, out_buf.data(), m)) kirbet_fail("\n?vostra-F-Error write");
+    if (!write_all(out, out_buf.data(), m)) tool_fail("\n?vostra-F-Error write", out_name, errno);
   }
   close(in);
-  if (close(out) != 0) kirbet_fail("\n?vostra-F-Error write");
+  if (close(out) != 0) tool_fail("\n?vostra-F-Error write", out_name, errno);
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "tools/tool_output.h"
 
+#include <fcntl.h>
+
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/console/cp866.h"
 #include "platform/dos/ascii.h"
@@ -26,6 +29,20 @@ std::string format_text(const char* format, ...) {
   if (n > 0) std::vsnprintf(s.data(), s.size() + 1, format, again);
   va_end(again);
   return s;
+}
+
+void tool_fail(std::string_view message, const std::string& path, int error) {
+  put_text(stdout, message);
+  put_text(stdout, "\n");
+  std::fflush(stdout);
+  put_text(stderr, shown_name(path) + ": " + std::strerror(error) + "\n");
+  std::exit(1);
+}
+
+int open_no_wait(const std::string& path, int flags, unsigned mode) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 void kirbet_fail(std::string_view message) {

@@ -20,3 +20,10 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // The tools' error exit: writes the message and a line end to standard output, closes all
 // streams and ends the program with exit code 1.
 [[noreturn]] void kirbet_fail(std::string_view cp866_message);
+// The same for a failure of the host: the message, then "PATH: the system's message" on
+// standard error.
+[[noreturn]] void tool_fail(std::string_view cp866_message, const std::string& path, int error);
+
+// open(2) that never waits: a FIFO without a writer or reader does not block it (the flag is
+// cleared again once it is open). -1 with errno on failure.
+int open_no_wait(const std::string& path, int flags, unsigned mode = 0);

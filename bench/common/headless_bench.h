@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -92,6 +94,28 @@ inline void make_input(const std::string& path, std::uint64_t bytes, bool text) 
     out.write(chunk.data(), static_cast<std::streamsize>(n));
     done += n;
   }
+}
+
+// The scratch directory and the headless settings of a run: [work-directory] [MiB] from the
+// command line (the temporary folder and 64 by default), a tape image in the directory with
+// room for twice the data.
+struct BenchSetup {
+  std::string dir;
+  std::uint64_t mib = 64;
+  std::vector<std::string> env;
+};
+inline bool bench_setup(int argc, char** argv, const std::string& prefix, BenchSetup& out) {
+  const std::string base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
+  out.mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 64;
+  std::string templ = base + "/" + prefix + ".XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return false;
+  }
+  out.dir = templ;
+  out.env = {"ZEP_SCREEN=headless", "ZEP_TAPE=" + out.dir + "/tape.tap",
+             "ZEP_TAPE_CAPACITY=" + std::to_string((out.mib << 21) + (64u << 20)), "ZEP_DUMP=/dev/null"};
+  return true;
 }
 
 }  // namespace zep_bench

@@ -67,17 +67,11 @@ Result run_one(const std::string& dir, const std::string& name, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
-  const std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 64;
-  std::string templ = base + "/bench_solvard.XXXXXX";
-  if (mkdtemp(templ.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = templ;
-  const std::vector<std::string> env = {
-      "ZEP_SCREEN=headless", "ZEP_TAPE=" + dir + "/tape.tap",
-      "ZEP_TAPE_CAPACITY=" + std::to_string((mib << 21) + (64u << 20)), "ZEP_DUMP=/dev/null"};
+  zep_bench::BenchSetup setup;
+  if (!zep_bench::bench_setup(argc, argv, "bench_solvard", setup)) return 1;
+  const std::string& dir = setup.dir;
+  const std::uint64_t mib = setup.mib;
+  const std::vector<std::string>& env = setup.env;
 
   std::printf("solvard headless, %llu MiB each, against cp of the same bytes\n",
               static_cast<unsigned long long>(mib));

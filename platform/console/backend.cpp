@@ -436,7 +436,7 @@ void script_ran_out() {
   const char* keys = std::getenv("ZEP_KEYS");
   if (s.auto_headless && (keys == nullptr || *keys == '\0'))
     std::fprintf(stderr, "no terminal to show the screen on (standard input or output is not a terminal, "
-                         "or TERM is unknown); ZEP_SCREEN=headless with ZEP_KEYS runs from a key script\n");
+                         "or neither TERM nor ansi has a terminfo entry); ZEP_SCREEN=headless with ZEP_KEYS runs from a key script\n");
   if (!s.final_dump_done) {
     s.final_dump_done = true;
     dump_screen();

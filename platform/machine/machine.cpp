@@ -212,6 +212,10 @@ std::string tape_image_problem() {
   return g_current->drive().image().error();
 }
 
+bool is_tape_image(unsigned long long device, unsigned long long inode) {
+  return g_current && g_current->drive().image().is_file(device, inode);
+}
+
 std::string take_tape_host_error() {
   if (!g_current || !g_current->drive().image().attached()) return {};
   return g_current->drive().image().take_error();

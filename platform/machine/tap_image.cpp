@@ -151,6 +151,12 @@ TapeStatus TapImage::open(const std::string& path) {
   return TapeStatus::unattached;
 }
 
+bool TapImage::is_file(unsigned long long device, unsigned long long inode) const {
+  struct stat st {};
+  if (fd_ >= 0 ? ::fstat(fd_, &st) != 0 : ::stat(path_.c_str(), &st) != 0) return false;
+  return static_cast<unsigned long long>(st.st_dev) == device && static_cast<unsigned long long>(st.st_ino) == inode;
+}
+
 bool TapImage::ensure_writable() {
   if (fd_ >= 0) return true;
   // the image could not be created at open: say why now

@@ -91,6 +91,8 @@ class TapImage {
   const std::string& error() const { return error_; }
   // The error of the last failed operation, cleared.
   std::string take_error() { return std::exchange(error_, {}); }
+  // Whether the open file with this device and inode is the image itself.
+  bool is_file(unsigned long long device, unsigned long long inode) const;
   // Whether the gaps asked for by writes are recorded as erase-gap words (off: timing only).
   void set_record_gaps(bool on) { record_gaps_ = on; }
 

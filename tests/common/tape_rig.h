@@ -53,13 +53,15 @@ class TapeRig {
   TapeRig(const TapeRig&) = delete;
   TapeRig& operator=(const TapeRig&) = delete;
 
-  // Loads the tape and opens the driver (at the load point). `faults` as ZEP_FAULTS.
-  void load(const Tape& tape, const std::string& faults = "") {
+  // Loads the tape and opens the driver (at the load point). `faults` as ZEP_FAULTS; a
+  // `capacity` in bytes puts the end-of-tape marker there.
+  void load(const Tape& tape, const std::string& faults = "", std::uint64_t capacity = 0) {
     stop();
     write_bytes(tap(), tap_bytes(tape));
     pc::MachineConfig c;
     c.tape_path = tap();
     c.fault_script = faults;
+    c.capacity_bytes = capacity;
     scope_ = std::make_unique<pc::MachineScope>(c);
     buffer_ = std::make_unique<pc::DmaBuffer>(buffer_size_);
     ASSERT_EQ(mt_open(drive, 0, 1, 1, 1, 0), 0);

@@ -328,12 +328,53 @@ TEST_F(OpsTest, FileThatCannotBeOpenedClosesTheVolume) {
   make_file("GOOD.TXT", "good\n");
   make_file("LATER.TXT", "later\n");
   EXPECT_EQ(copy_to({"GOOD.TXT", "MISSING.BIN", "LATER.TXT"}), -1);
-  EXPECT_EQ(rig.errors, std::vector<std::string>{" Ошибка открытия файла "_cp});
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_EQ(rig.errors[0], std::string(" Ошибка открытия файла "_cpv) + in_dir + "/MISSING.BIN: No such file or directory ");
   rig.stop();
   Tape expect{vol1()};
   append_file(expect, "GOOD.TXT", "0001", 'D', {rec("0008good")});
   expect.insert(expect.end(), {mark(), mark()});
   EXPECT_EQ(rig.tape(), expect);
+}
+
+// A file that meets the end-of-tape marker is not on the volume: the volume ends after the last
+// complete file, the user is told which file did not fit, and a smaller one goes on after.
+TEST_F(OpsTest, AFileThatDoesNotFitLeavesAValidVolume) {
+  load(empty_volume(), "", 8192);
+  make_file("A.TXT", "first\n");
+  make_file("B.BIN", std::string(20000, 'b'));
+  make_file("C.TXT", "third\n");
+  EXPECT_EQ(copy_to({"A.TXT", "B.BIN"}), -1);
+  ASSERT_FALSE(rig.errors.empty());
+  EXPECT_EQ(rig.errors.back(), " Файл B.BIN не поместился на МЛ "_cp);
+  int count = 0;
+  std::uint64_t total = 0;
+  rig.errors.clear();
+  mt_command(rig.drive, MT_CMD_REWIND, 0);
+  tape_catalog(tape, nullptr, count, total);
+  EXPECT_EQ(count, 1);
+  EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
+  EXPECT_EQ(copy_to({"C.TXT"}), 1);
+  mt_command(rig.drive, MT_CMD_REWIND, 0);
+  tape_catalog(tape, nullptr, count, total);
+  EXPECT_EQ(count, 2);
+  ASSERT_EQ(tape_copy_from(tape, "*", 1, out_dir, nullptr), 1);
+  EXPECT_EQ(files_in(out_dir), (std::set<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_EQ(out_file("C.TXT"), "third\r\n");
+  EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
+}
+
+// The tape image itself, under any name, is not copied onto itself: it is told by its device
+// and inode, and the tape is left as it was.
+TEST_F(OpsTest, TheTapeImageIsNotCopiedOntoItself) {
+  load(empty_volume());
+  const Tape before = rig.tape();
+  ASSERT_EQ(::link(rig.tap().c_str(), (in_dir + "/OTHER.NAM").c_str()), 0);
+  EXPECT_EQ(copy_to({"OTHER.NAM"}), -1);
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_NE(rig.errors[0].find("образ ленты в накопителе"_cp), std::string::npos);
+  rig.stop();
+  EXPECT_EQ(rig.tape(), before);
 }
 
 TEST_F(OpsTest, TapeFailureInsideAFileStillCatalogues) {

@@ -75,8 +75,8 @@ class OpsTest : public ::testing::Test {
     ::mkdir(in_dir.c_str(), 0777);
   }
 
-  void load(const Tape& t, const std::string& faults = "") {
-    rig.load(t, faults);
+  void load(const Tape& t, const std::string& faults = "", std::uint64_t capacity = 0) {
+    rig.load(t, faults, capacity);
     labeled_tape_init(tape, rig.buffer(), rig.drive);
     tape.clock = [] { return date(2026, 5); };
   }

@@ -109,8 +109,8 @@ void vms_seeds(const std::string& dir) {
       {"FIXED.DAT;1", gen::recattr(1, 2, 4, 1, 8), text("ABCDEFGH")},
       {"RAW.BIN;1", gen::recattr(0, 0, 512, 1, 6), text("\x01\x02\x03\x04\x05\x06")},
   };
-  write_seed(dir, "vms_backup", "formats.tap", vms_volume({{"FORMATS", vms_set("FORMATS", formats, false, false)}}));
-  write_seed(dir, "vms_backup", "two_sets.tap",
+  write_seed(dir, "save_set", "formats.tap", vms_volume({{"FORMATS", vms_set("FORMATS", formats, false, false)}}));
+  write_seed(dir, "save_set", "two_sets.tap",
              vms_volume({{"NOCRC", vms_set("NOCRC", {formats[0]}, true, true)},
                          {"SECOND", vms_set("SECOND", {formats[2], formats[4]}, false, false)}}));
 }
@@ -149,7 +149,7 @@ void rt11_seeds(const std::string& dir) {
   t.push_back(rt_file_label("HDR1", "", seq, 0, "126001", true));  // the empty entry ends the files
   t.push_back(tape_mark());
   t.push_back(tape_mark());
-  write_seed(dir, "rt11_tape", "labels80.tap", t);
+  write_seed(dir, "pdp_tapes", "labels80.tap", t);
 }
 
 std::uint16_t r50(std::string_view s) {
@@ -189,7 +189,7 @@ void dos11_seeds(const std::string& dir) {
   t.push_back(rec(text("ab")));
   t.push_back(tape_mark());
   t.push_back(tape_mark());
-  write_seed(dir, "dos11_tape", "headers.tap", t);
+  write_seed(dir, "pdp_tapes", "headers.tap", t);
 }
 
 // --- Ладор copy tape ---

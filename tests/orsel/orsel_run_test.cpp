@@ -104,6 +104,16 @@ TEST_F(OrselRun, TreeToTapeListedAndReadBack) {
   EXPECT_EQ(slurp(dir_ / "out/DATA1.BIN"), bin);
   EXPECT_EQ(slurp(dir_ / "out/README1.TXT"), text);
   EXPECT_EQ(slurp(dir_ / "out/SUB/PROG1.C"), "int main() { return 0; }\r\n");
+
+  // Again, without confirmation: only the overwrite question comes, and No keeps the file.
+  dir_.write("out/DATA1.BIN", "mine");
+  screens = run("out", operator_plus(menu(2), {"key Tab", "key Tab", "key Tab", "key Enter", "dump", "key Tab",
+                                               "key Enter", "key Tab", "key Enter", "key Esc", "key Esc"}));
+  ASSERT_FALSE(screens.empty());
+  EXPECT_TRUE(contains(screens[0], "Файл: DATA1.BIN уже существует, копировать ?")) << screens[0];
+  EXPECT_FALSE(contains(screens[0], "Копировать файл:")) << screens[0];
+  EXPECT_EQ(slurp(dir_ / "out/DATA1.BIN"), "mine");
+  EXPECT_EQ(slurp(dir_ / "out/PROG1.C"), "int main() { return 0; }\r\n");
 }
 
 TEST(OrselTmux, MenuOnTheTerminal) {

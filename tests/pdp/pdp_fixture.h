@@ -12,17 +12,29 @@
 #include <vector>
 
 #include "platform/console/cp866.h"
-#include "tests/files11/tape_rig.h"
-#include "tests/toolkit/toolkit_fixture.h"
+#include "tests/common/box_script.h"
+#include "tests/common/tap_image.h"
+#include "tests/common/tape_rig.h"
 #include "tivra/core/tape_tool.h"
-#include "toolkit/boxes.h"
-#include "toolkit/window_stack.h"
 
 namespace pdptest {
 
-using namespace f11test;
+using zep_test::Bytes;
+using Obj = zep_test::TapeObject;
+using zep_test::Tape;
+using zep_test::parse_tap;
+using zep_test::read_bytes;
+using zep_test::tap_bytes;
+using zep_test::write_bytes;
+using Rig = zep_test::TapeRig;
 
-inline constexpr std::uint16_t kEnter = 0x1C0D, kTab = 0x0F09, kEsc = 0x011B;
+inline constexpr std::uint16_t kEnter = zep_test::BoxScript::kEnter, kTab = zep_test::BoxScript::kTab;
+
+inline Obj rec(Bytes b) { return zep_test::record(std::move(b)); }
+inline Obj mark() { return zep_test::tape_mark(); }
+inline Obj label(std::initializer_list<std::pair<int, std::string_view>> fields) {
+  return zep_test::ansi_label(fields);
+}
 
 // A 512-byte block holding `text` and zeros.
 inline Obj block(std::string_view text) {
@@ -123,33 +135,18 @@ inline std::uint16_t sum_of(const Bytes& b) {
 class PdpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("ZEP_SCREEN", "headless", 1);
-    conio::reset_screen();
-    box_set_event_source(&source);
     out_dir = rig.path("out");
     in_dir = rig.path("in");
     ::mkdir(out_dir.c_str(), 0777);
     ::mkdir(in_dir.c_str(), 0777);
   }
-  void TearDown() override {
-    window_stack().close_all();
-    box_set_event_source(nullptr);
-    EXPECT_TRUE(input.on_wait.empty()) << "answers left over";
-  }
 
   void load(const Tape& t, const std::string& faults = "") {
     rig.load(t, faults);
     tape_tool_init(tool, rig.buffer(), rig.drive);
-    tool.clock = [] {
-      dos::DateTime d;
-      d.year = 2026;
-      d.day_of_year = 5;
-      return d;
-    };
+    tool.clock = [] { return zep_test::test_date(2026, 5); };
   }
-  void answer(std::initializer_list<std::uint16_t> keys) {
-    for (std::uint16_t k : keys) input.on_wait.push_back([this, k] { input.keys.push_back(k); });
-  }
+  void answer(std::initializer_list<std::uint16_t> keys) { boxes.answer(keys); }
 
   void make_file(const std::string& name, const Bytes& bytes) { write_bytes(in_dir + "/" + name, bytes); }
   // The PC list tables of the named files in in_dir, all marked.
@@ -185,12 +182,9 @@ class PdpTest : public ::testing::Test {
     return i < rig.errors.size() ? cp866::to_utf8(rig.errors[i]) : std::string("<none>");
   }
 
-  Rig rig;
+  zep_test::BoxScript boxes;
+  Rig rig{65536, "zep-pdp"};
   TapeTool tool;
-  FakeInput input;
-  Keyboard keyboard{input};
-  Mouse mouse{input};
-  EventSource source{&keyboard, &mouse};
   std::string out_dir, in_dir;
   std::deque<std::string> names_keep;
   std::vector<std::uint64_t> sizes_keep;

@@ -58,11 +58,13 @@ TEST(ReadmeSteps, LeaveEveryOtherTestAsItWas) {
       "unset ZEP_SCREEN\n"
       "echo STEPS-DONE\n"
       "cd '" + dir.path() + "'\n"
-      "for t in '" ZEP_BUILD_DIR "'/tests-bin/test_*; do\n"
-      "  case \"$t\" in */test_readme) continue;; esac\n"
-      "  log=\"$(basename \"$t\").log\"\n"
-      "  \"$t\" --gtest_brief=1 >\"$log\" 2>&1 || { echo \"FAILED: $t\"; tail -40 \"$log\"; }\n"
-      "done\n";
+      // The affected tests: those that name the programs' directory (the built programs, the
+      // help files, the demo tapes beside them). Four at a time; the names of those that fail
+      // are collected.
+      "grep -l '" ZEP_BIN_DIR "' '" ZEP_BUILD_DIR "'/tests-bin/test_* | grep -v '/test_readme$' >affected\n"
+      "test -s affected\n"
+      "xargs -P 4 -I{} sh -c '\"$1\" --gtest_brief=1 >\"$(basename \"$1\").log\" 2>&1 || echo \"$1\" >>failed' _ {} "
+      "<affected\n";
   dir.write("steps.sh", script);
   const std::string unshare = zep_test::exit_code(std::system("unshare -m true >/dev/null 2>&1")) == 0
                                   ? "unshare -m" : "unshare -rm";
@@ -71,7 +73,15 @@ TEST(ReadmeSteps, LeaveEveryOtherTestAsItWas) {
   const std::string out = zep_test::slurp(dir / "out");
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("STEPS-DONE"), std::string::npos) << out;
-  EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+  EXPECT_NE(zep_test::slurp(dir / "affected").find("test_lorvan"), std::string::npos);
+  // A test program that fails here and passes on the untouched tree is one the steps broke; one
+  // that fails either way is reported by its own tests.
+  for (const std::string& t : zep_test::lines_of(zep_test::slurp(dir / "failed"))) {
+    const std::string again = "'" + t + "' --gtest_brief=1 >/dev/null 2>&1";
+    if (zep_test::exit_code(std::system(again.c_str())) == 0)
+      ADD_FAILURE() << t << " fails only after the README's steps:\n"
+                    << zep_test::slurp(dir / (fs::path(t).filename().string() + ".log"));
+  }
   // The user's own files are as they were.
   EXPECT_EQ(zep_test::slurp(demo + "/tape.tap"), tape_before);
   EXPECT_EQ(zep_test::slurp(bin + "/lorvan"), lorvan_before);

@@ -91,10 +91,13 @@ TEST_F(EbcdicTool, RefusedFilesStayUntouched) {
   chmod(path("ro").c_str(), 0444);
   std::filesystem::create_directory(path("dir"));
   mkfifo(path("fifo").c_str(), 0644);
+  const std::pair<const char*, const char*> refused[] = {
+      {"ro", "Permission denied"}, {"missing", "No such file or directory"},
+      {"dir", "Is a directory"}, {"fifo", "not a regular file"}};
   for (const char* tool : {"nyrob", "teblo"})
-    for (const char* name : {"ro", "missing", "dir", "fifo"}) {
+    for (const auto& [name, why] : refused) {
       const RunResult r = run(tool, {name});
-      EXPECT_EQ(r.out, kStructure) << tool << " " << name;
+      EXPECT_EQ(r.out, std::string(kStructure) + name + ": " + why + "\n") << tool << " " << name;
       EXPECT_EQ(r.exit_code, 1);
     }
   EXPECT_EQ(read_file(path("ro")), "ABC");
@@ -118,7 +121,7 @@ TEST_F(EbcdicTool, AnUnfinishedConversionLeavesTheOriginalWhole) {
   RunOptions full = killed;
   full.ignore_file_size_signal = true;  // the write fails instead
   r = run("teblo", {"f"}, full);
-  EXPECT_EQ(r.out, kStructure);
+  EXPECT_EQ(r.out, std::string(kStructure) + "f: File too large\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(read_file(path("f")), data);
   EXPECT_EQ(listing(), std::vector<std::string>{"f"});

@@ -145,11 +145,11 @@ TEST_F(Kirbet, AFileThatCannotBeOpenedEndsTheTable) {
   RunOptions opt;
   opt.as_nobody = true;
   RunResult r = run("kirbet", {"a", "b"}, opt);
-  EXPECT_EQ(r.out, kTop + row("a", 1, 5) + "\n?kirbet-F-Error open\n");
+  EXPECT_EQ(r.out, kTop + row("a", 1, 5) + "\n?kirbet-F-Error open\nb: Permission denied\n");
   EXPECT_EQ(r.exit_code, 1);
   // The first file: nothing of the table.
   r = run("kirbet", {"b", "a"}, opt);
-  EXPECT_EQ(r.out, "\n?kirbet-F-Error open\n");
+  EXPECT_EQ(r.out, "\n?kirbet-F-Error open\nb: Permission denied\n");
   EXPECT_EQ(r.exit_code, 1);
 }
 

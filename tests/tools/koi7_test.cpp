@@ -151,9 +151,9 @@ TEST_F(Koi7Tool, ConvertsFilesWithDefaultExtensions) {
   std::filesystem::create_directory(path("d.d"));
   write_file(path("d.d/x"), "abc");
   r = run("pashen", {"d.d/x.", "d.d/y"});
-  EXPECT_EQ(r.out, "\n?vostra-F-File not found\n");
+  EXPECT_EQ(r.out, "\n?vostra-F-File not found\nd.d/x.: No such file or directory\n");
   r = run("pashen", {"d.d/x", "d.d/y."});
-  EXPECT_EQ(r.out, "\n?vostra-F-File not found\n");
+  EXPECT_EQ(r.out, "\n?vostra-F-File not found\nd.d/x.txt: No such file or directory\n");
   write_file(path("d.d/x.txt"), "abc");
   r = run("pashen", {"d.d/x", "d.d/y."});
   EXPECT_EQ(r.exit_code, 0);
@@ -178,15 +178,17 @@ TEST_F(Koi7Tool, Failures) {
   std::filesystem::create_directory(path("dir.d"));
   symlink("a.txt", path("link.cnv").c_str());
   link(path("a.txt").c_str(), path("hard.cnv").c_str());
+  mkfifo(path("fifo.cnv").c_str(), 0644);  // nobody reads it: an ordinary open would wait
   struct Case { std::vector<std::string> args; std::string out; };
   const Case cases[] = {
-      {{"missing", "b"}, "\n?vostra-F-File not found\n"},
-      {{"dir.d", "b"}, "\n?vostra-F-File not found\n"},
-      {{"a.txt", "no/such/dir/b"}, "\n?vostra-F-Can't open output file\n"},
+      {{"missing", "b"}, "\n?vostra-F-File not found\nmissing.txt: No such file or directory\n"},
+      {{"dir.d", "b"}, "\n?vostra-F-File not found\ndir.d: Is a directory\n"},
+      {{"a.txt", "no/such/dir/b"}, "\n?vostra-F-Can't open output file\nno/such/dir/b.cnv: No such file or directory\n"},
       {{"a.txt", "a.txt"}, "\n?vostra-F-Can't open output file\n"},
       {{"a", "./a.txt"}, "\n?vostra-F-Can't open output file\n"},
       {{"a.txt", "link"}, "\n?vostra-F-Can't open output file\n"},
       {{"a.txt", "hard"}, "\n?vostra-F-Can't open output file\n"},
+      {{"a.txt", "fifo"}, "\n?vostra-F-Can't open output file\nfifo.cnv: No such device or address\n"},
   };
   for (const char* tool : {"pashen", "vostra"})
     for (const Case& c : cases) {
@@ -195,7 +197,7 @@ TEST_F(Koi7Tool, Failures) {
       EXPECT_EQ(r.exit_code, 1);
     }
   EXPECT_EQ(read_file(path("a.txt")), cp("текст"));
-  EXPECT_EQ(listing(), (std::vector<std::string>{"a.txt", "dir.d", "hard.cnv", "link.cnv"}));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"a.txt", "dir.d", "fifo.cnv", "hard.cnv", "link.cnv"}));
 }
 
 TEST_F(Koi7Tool, AWriteErrorIsReported) {
@@ -205,7 +207,7 @@ TEST_F(Koi7Tool, AWriteErrorIsReported) {
   opt.ignore_file_size_signal = true;
   for (const char* tool : {"pashen", "vostra"}) {
     const RunResult r = run(tool, {"a.txt", "b.cnv"}, opt);
-    EXPECT_EQ(r.out, "\n?vostra-F-Error write\n") << tool;
+    EXPECT_EQ(r.out, "\n?vostra-F-Error write\nb.cnv: File too large\n") << tool;
     EXPECT_EQ(r.exit_code, 1);
   }
 }

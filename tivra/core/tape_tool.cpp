@@ -7,7 +7,6 @@
 
 #include "lador/checksum.h"
 #include "lador/pc_transfer.h"
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
@@ -167,19 +166,4 @@ std::string tape_checksum_line(std::string_view name, long blocks, long date, in
   char tail[16];
   std::snprintf(tail, sizeof tail, "  %05u", static_cast<unsigned>(sum));
   return tape_catalogue_line(name, blocks, date, base_year) + tail;
-}
-
-void tool_list_clear(Window* list) {
-  if (!list) return;
-  MouseHidden hidden;
-  list->draw();
-  conio::window(list->left, list->top, list->right, list->bottom);
-  conio::gotoxy(1, 1);
-}
-
-void tool_list_put(Window* list, const std::string& line) {
-  if (!list) return;
-  MouseHidden hidden;
-  put_text_attr_eol(*list, line);
-  conio::cputs("\n\r");
 }

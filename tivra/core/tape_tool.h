@@ -81,6 +81,3 @@ std::string tape_catalogue_line(std::string_view name, long blocks, long date, i
 // The same, two blanks and the checksum in five digits.
 std::string tape_checksum_line(std::string_view name, long blocks, long date, int base_year,
                                std::uint16_t sum);
-// Clears the list window and puts its cursor at the top; appends one line.
-void tool_list_clear(Window* list);
-void tool_list_put(Window* list, const std::string& line);

@@ -59,10 +59,7 @@ constexpr Palette kExtraPalette = [] {
   p.label = 0x70;
   return p;
 }();
-constexpr int kListAttr = 0x30, kCopyListAttr = 0x31;
-
-// A Linux path can be long: directory fields never cut one.
-constexpr std::size_t kDirField = 4096;
+constexpr int kListAttr = 0x30;
 
 Label* label(std::string_view text, int col, int row, const Palette& p = kToolPalette) {
   return kit_label(text, col, row, p);
@@ -188,7 +185,7 @@ Window* checksum_dialog_new(ChecksumCommand* cmd) {
 
 // --- Copy from tape ---
 
-CopyFromTapeCommand::CopyFromTapeCommand(ToolProgram& p) : ToolCommand(p), pc_dir(kDirField, '\0') {
+CopyFromTapeCommand::CopyFromTapeCommand(ToolProgram& p) : ToolCommand(p), pc_dir(kDirFieldSize, '\0') {
   std::strcpy(text, "*.*");
   start_dir = dos::getcwd();
   start_shown = dos::linux_name_to_cp866(start_dir);
@@ -231,90 +228,22 @@ Window* copy_from_dialog_new(CopyFromTapeCommand* cmd) {
 // --- Copy to tape ---
 
 CopyToTapeCommand::CopyToTapeCommand(ToolProgram& p, int append_flag)
-    : ToolCommand(p), list(*p.files), pc_dir(kDirField, '\0'), append(append_flag) {
-  start_dir = dos::getcwd();
-  copy_text(pc_dir, pc_list_dir(list));
-  rebuild();
-}
+    : ToolCommand(p),
+      panel(*p.files, p.list_lines, [](std::string_view shown, std::uint64_t) { return std::string(shown); },
+            [](int n, std::uint64_t bytes) { return selection_totals(n, static_cast<std::int64_t>(bytes)); }),
+      append(append_flag) {}
 
-CopyToTapeCommand::~CopyToTapeCommand() { pc_list_chdir(list, start_dir); }
-
-void CopyToTapeCommand::rebuild() {
-  count = pc_list_count(list);
-  const char* const* shown = pc_list_shown(list);
-  program.lines.clear();
-  program.line_table.clear();
-  int widest = 1;
-  for (int i = 0; i < count; ++i) {
-    program.lines.emplace_back(shown[i]);
-    widest = std::max(widest, static_cast<int>(program.lines.back().size()));
-  }
-  for (const std::string& l : program.lines) program.line_table.push_back(l.c_str());
-  if (list_box) {
-    list_box->texts = program.line_table.data();
-    list_box->marks = pc_list_marks(list);
-    list_box->widest = widest;
-  }
-}
-
-void CopyToTapeCommand::recount() {
-  const std::uint16_t* marks = pc_list_marks(list);
-  const std::uint64_t* sizes = pc_list_sizes(list);
-  const int n = pc_list_count(list);
-  selected = 0;
-  selected_bytes = 0;
-  for (int i = 0; i < n; ++i) {
-    if (marks[i] != 0) continue;
-    ++selected;
-    selected_bytes += static_cast<std::int64_t>(sizes[i]);
-  }
-  totals = selection_totals(selected, selected_bytes);
-  kit_show_label(totals_label, totals);
-}
-
-namespace {
-
-void redraw_list(CopyToTapeCommand& cmd) {
-  if (cmd.list_window) {
-    MouseHidden hidden;
-    cmd.list_window->draw();
-  }
-  refocus(cmd.list_window);
-}
-
-}  // namespace
-
-void CopyToTapeCommand::apply_mask() {
-  pc_list_apply_mask(list, text);
-  rebuild();
-  recount();
-  redraw_list(*this);
-}
-
-void CopyToTapeCommand::change_dir() {
-  if (pc_list_chdir(list, std::string(pc_dir.data())) != PC_LIST_OK) {
-    if (list_window && list_window->owner && list_window->owner->focused) list_window->owner->focused->unfocus();
-    error_box(" Каталог "_cp, "        Недопустимое имя каталога        "_cp);
-    refocus(list_window);
-    return;
-  }
-  rebuild();
-  recount();
-  redraw_list(*this);
-  if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
-}
-
-void CopyToTapeCommand::copy(bool cursor_if_none) {
-  recount();
-  std::uint16_t* marks = pc_list_marks(list);
+void CopyToTapeCommand::copy(ListBox* list) {
+  panel.recount();
+  std::uint16_t* marks = pc_list_marks(panel.list);
   int forced = -1;
-  if (selected == 0) {
-    if (!cursor_if_none || !list_box || list_box->cursor_item() < 0) return;
-    forced = list_box->cursor_item();
+  if (panel.selected == 0) {
+    if (!list || list->cursor_item() < 0) return;
+    forced = list->cursor_item();
     marks[forced] = 0;
   }
-  program.descriptor->ops.copy_to_tape(tool, list.cwd, pc_list_names(list), pc_list_sizes(list),
-                                       pc_list_count(list), marks, confirm, append, progress);
+  program.descriptor->ops.copy_to_tape(tool, panel.list.cwd, pc_list_names(panel.list), pc_list_sizes(panel.list),
+                                       pc_list_count(panel.list), marks, confirm, append, progress);
   tool.progress = nullptr;  // the bar goes with the dialog
   if (forced >= 0) marks[forced] = 1;
   tool_rewind(tool);
@@ -324,40 +253,30 @@ void CopyToTapeCommand::copy(bool cursor_if_none) {
     progress_reset(*progress);
     progress->draw();
   }
-  recount();
-  redraw_list(*this);
+  panel.recount();
+  if (list_window) {
+    MouseHidden hidden;
+    list_window->draw();
+  }
+  refocus(list_window);
 }
 
 Window* copy_to_dialog_new(CopyToTapeCommand* cmd) {
   const ToolDescriptor& d = *cmd->program.descriptor;
+  PcListPanel& panel = cmd->panel;
   Window* w = dialog(cmd, " ~Копировать на МЛ "_cpv, 17, 3, 63, 22, "Копирование на МЛ"_cp);
-  cmd->list_window = kit_pane(4, 6, 24, 13, kCopyListAttr);  // the list box inside takes the focus
-  cmd->list_box = listbox_init(1, 1, 19, 8, kToolPalette.list_marked, kToolPalette.list, kToolPalette.list_cursor,
-                               kToolPalette.list_marked_cursor, cmd->program.line_table.data(),
-                               pc_list_marks(cmd->list), &cmd->count, [cmd](ClientData*, Event& ev) {
-                                 if ((ev.type == EV_CHAR || ev.type == EV_KEY) && ev.key == CH_ENTER)
-                                   cmd->copy(true);
-                                 else
-                                   cmd->recount();
-                               });
-  window_add(*cmd->list_window, cmd->list_box, vscroll_init(20, 1, 8, &cmd->count, kToolPalette.scroll_bar));
-  cmd->rebuild();
-  cmd->totals = selection_totals(0, 0);
-  cmd->totals_label = label(cmd->totals, 4, 15, kTotalsPalette);
-  cmd->recount();
+  cmd->list_window = panel.list_pane(4, 6, 24, 13, [cmd](ClientData* target, Event&) {
+    cmd->copy(dynamic_cast<ListBox*>(target));
+  });
+  Label* totals = panel.summary_line(4, 15);
   cmd->progress = progress_init(title_init(" Копирование "_cpv, kToolPalette.title, kToolPalette.title), nullptr, 2,
                                 18, 46, 19, kToolPalette.progress, ' ', FRAME_SINGLE, kToolPalette.frame,
                                 kToolPalette.progress_bar, true);
   window_add(*w, label("~Шаблон"_cpv, 4, 1), label("~Каталог"_cpv, 25, 1), label("~Файлы"_cpv, 4, 5));
   if (d.copy_to_extra_label) window_add(*w, label(d.copy_to_extra_label, 8, 3, kExtraPalette));
-  window_add(*w,
-             kit_input(cmd->text, 13, 4, 2, 13, [cmd](ClientData*, Event&) { cmd->apply_mask(); }, "",
-                       kToolPalette),
-             kit_input(cmd->pc_dir.data(), static_cast<int>(cmd->pc_dir.size()), 25, 2, 20,
-                       [cmd](ClientData*, Event&) { cmd->change_dir(); }, "", kToolPalette),
-             kit_check(7, 4, kConfirmTexts, 1, &cmd->confirm, kToolPalette), cmd->list_window, cmd->totals_label,
-             cmd->progress,
-             button(" ~Копировать "_cpv, 29, 8, [cmd](ClientData*, Event&) { cmd->copy(false); }),
+  window_add(*w, panel.mask_input(4, 2, 13), panel.dir_input(25, 2, 20),
+             kit_check(7, 4, kConfirmTexts, 1, &cmd->confirm, kToolPalette), cmd->list_window, totals,
+             cmd->progress, button(" ~Копировать "_cpv, 29, 8, [cmd](ClientData*, Event&) { cmd->copy(nullptr); }),
              button(" ~Выход      "_cpv, 29, 11, stop_owner_cb));
   return w;
 }
@@ -386,9 +305,8 @@ Window* main_menu_new(ToolProgram& program) {
                        // A fresh look at the directory: files may have come from the tape since.
                        pc_list_scan(*p->files);
                        pc_list_apply_mask(*p->files, "");
-                       if (winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeCommand(*p, append))) == 0 &&
-                           pc_list_truncated(*p->files))
-                         error_box(" Файлы ПК "_cp, pc_list_truncated_text());
+                       if (winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeCommand(*p, append))) == 0)
+                         pc_list_notice_truncated(*p->files);
                      },
                      false});
   }
@@ -437,8 +355,7 @@ int tool_program_run(const ToolDescriptor& d, int argc, char** argv) {
     program.tool = std::make_unique<TapeTool>();
     tape_tool_init(*program.tool, *program.buffer, drive);
     program.files = pc_list_new("", PcListOrder::by_name);
-    program.lines.reserve(kPcListMax);
-    program.line_table.reserve(kPcListMax);
+    program.list_lines.reserve(kPcListMax);
     if (pc_list_init(*program.files) != PC_LIST_OK) {
       tool_error_box(d, d.profile->memory_message);
       return -1;
@@ -451,8 +368,7 @@ int tool_program_run(const ToolDescriptor& d, int argc, char** argv) {
     set_error_routine(nullptr);
     if (program.files) pc_list_free(*program.files);
     program.files.reset();
-    program.lines = {};
-    program.line_table = {};
+    program.list_lines.release();
     program.buffer.reset();
     program.tool.reset();
   };

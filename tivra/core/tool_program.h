@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "lador/pc_file_list.h"
+#include "lador/pc_list_panel.h"
 #include "tape/program_frame.h"
 #include "tivra/core/tape_tool.h"
 #include "toolkit/list_box.h"
+#include "toolkit/list_model.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
 
@@ -56,9 +58,7 @@ struct ToolProgram {
   std::unique_ptr<pc::DmaBuffer> buffer;  // the 512-byte transfer buffer
   std::unique_ptr<TapeTool> tool;
   std::unique_ptr<PcFileList> files;      // names in directory order
-  // The copy-to-tape list lines and the table of pointers to them.
-  std::vector<std::string> lines;
-  std::vector<const char*> line_table;
+  ListModel list_lines;                   // the copy-to-tape list
 };
 
 // --- Command classes ---
@@ -110,22 +110,14 @@ class CopyFromTapeCommand : public ToolCommand {
 class CopyToTapeCommand : public ToolCommand {
  public:
   CopyToTapeCommand(ToolProgram& p, int append_flag);
-  ~CopyToTapeCommand() override;
-  PcFileList& list;
+  // The PC file list, its directory and mask fields, the list box and the selection's totals;
+  // the directory current at construction comes back when the command goes.
+  PcListPanel panel;
   ProgressBar* progress = nullptr;
-  std::vector<char> pc_dir;
-  std::string start_dir;
   int append;
-  ListBox* list_box = nullptr;
-  std::int64_t selected_bytes = 0;
-  int selected = 0;
-  void rebuild();  // the list lines from the PC file list
-  void recount();  // the selection and its totals line
-  void apply_mask();
-  void change_dir();
-  // Copies the marked files; `cursor_if_none` marks the file under the cursor for this run
-  // when none is marked.
-  void copy(bool cursor_if_none);
+  // Copies the marked files; with none marked, the file under the cursor of `list` (when given)
+  // for this run only.
+  void copy(ListBox* list);
 };
 
 // --- Lines and windows ---

@@ -1,9 +1,10 @@
-// The save-set reader on any tape: the input is the tape image, its labels as they stand; every
-// record that starts like a save-set block has its size field and check values made right
-// first (as a writer would have sealed it), so the records, summaries, file records, their
-// attributes and the VMS names inside are reached. The volume is summarised, listed and copied
-// to a scratch directory, as orsel does. The names of the input's first bytes are checked too:
-// no PC name made of them leaves the directory it is made for.
+// The save-set reader on any tape: the input is the tape image, mounted in the emulated drive,
+// its labels as they stand; every record that starts like a save-set block has its size field
+// and check values made right first (as a writer would have sealed it), so the records,
+// summaries, file records, attribute lists, names and times inside are reached too. The
+// summary, the file list and the copy to a scratch directory read it as orsel does. The names
+// of the input's first bytes are checked as well: no PC name made of them leaves the directory
+// it is made for.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -73,11 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   save_set_init(s, session.buffer(), xor_buffer, session.drive);
   s.now = [] { return std::uint64_t{0x007C95674BEB4000}; };
 
-  ss_summary_scan(s, "*", [] {}, [](const SummaryInfo&) {});
+  ss_summary_scan(s, "*", [] {}, [](const SummaryInfo& i) {
+    if (i.set_name.size() > 65535) std::abort();
+  });
   mt_command(session.drive, MT_CMD_REWIND, 0);
   int count = 0;
   std::uint64_t total = 0;
-  ss_list_files(s, "*", "*.*;*", [](const std::string&) {}, count, total);
+  ss_list_files(s, "*", "*.*;*", [](const std::string& line) {
+    if (line.empty()) std::abort();
+  }, count, total);
   if (count < 0) std::abort();
   mt_command(session.drive, MT_CMD_REWIND, 0);
   fuzz::ScratchDir out;
