@@ -325,7 +325,7 @@ Window* main_menu_new(ToolProgram& program) {
                                                            initialise(*tool);
                                                            tool_rewind(*tool);
                                                          },
-                                                         21, 7, false));
+                                                         21, 7, false, 4));
                      },
                      false});
   }
