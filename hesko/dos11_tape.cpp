@@ -5,6 +5,7 @@
 #include <set>
 
 #include "lador/checksum.h"
+#include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
@@ -284,9 +285,9 @@ int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   const std::string shown = dos::linux_name_to_cp866(name);
   const std::uint64_t total = size / kToolBlock + (size % kToolBlock > 0 ? 1 : 0);
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
-  dos::File file = dos::open(path, dos::OpenMode::read);
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
   if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
     return kNothingWritten;
   }
   TapeFileHeader h;

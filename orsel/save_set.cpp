@@ -413,21 +413,18 @@ struct SetWriter {
     return put(REC_FILE, rec.data(), rec.size(), 0);
   }
 
-  void progress_start(const std::string& label, std::int64_t total) {
+  void show_progress(const std::string& label, std::int64_t total) {
     if (s.progress) progress_start(*s.progress, label.c_str(), total);
   }
-  void progress_set(std::int64_t amount) {
-    if (s.progress) ::progress_set(*s.progress, amount);
-  }
-  static void progress_start(ProgressBar& bar, const char* label, std::int64_t total) {
-    ::progress_start(bar, label, total);
+  void move_progress(std::int64_t amount) {
+    if (s.progress) progress_set(*s.progress, amount);
   }
 
   PutResult binary(const PcEntry& e, dos::File& f, std::uint64_t size) {
     constexpr std::size_t kPiece = 7680;
     // The file is read in runs of many pieces; each piece is one data record.
     constexpr std::size_t kRun = kPiece * 128;
-    progress_start(e.shown, static_cast<std::int64_t>((size + kPiece - 1) / kPiece));
+    show_progress(e.shown, static_cast<std::int64_t>((size + kPiece - 1) / kPiece));
     if (!header(e, binary_file_attributes(size))) return PutResult::tape_failed;
     record.resize(kRun);
     std::uint32_t vbn = 1;
@@ -446,7 +443,7 @@ struct SetWriter {
         const std::size_t n = std::min(kPiece, rounded - at);
         if (!put(REC_VBN, record.data() + at, n, vbn)) return PutResult::tape_failed;
         vbn += static_cast<std::uint32_t>(n / 512);
-        progress_set(++pieces);
+        move_progress(++pieces);
       }
       left -= want;
     }
@@ -456,7 +453,7 @@ struct SetWriter {
   PutResult text(const PcEntry& e, dos::File& f) {
     constexpr std::size_t kData = 6144;
     // First pass: the size of the file in its record form and its longest record.
-    progress_start(std::string(" Опpеделяется pазмеp файла "_cpv) + e.shown, 0);
+    show_progress(std::string(" Опpеделяется pазмеp файла "_cpv) + e.shown, 0);
     std::uint64_t size = 0;
     std::size_t longest = 0;
     {
@@ -475,7 +472,7 @@ struct SetWriter {
         return PutResult::pc_failed;
       }
     }
-    progress_start(e.shown, static_cast<std::int64_t>(size));
+    show_progress(e.shown, static_cast<std::int64_t>(size));
     if (!header(e, text_file_attributes(size, static_cast<std::uint16_t>(longest))))
       return PutResult::tape_failed;
     record.assign(kData, 0);
@@ -488,7 +485,7 @@ struct SetWriter {
       tape_ok = put(REC_VBN, record.data(), n, vbn);
       vbn += static_cast<std::uint32_t>(n / 512);
       fill = 0;
-      progress_set(static_cast<std::int64_t>(packed));
+      move_progress(static_cast<std::int64_t>(packed));
       return tape_ok;
     };
     const auto bytes = [&](const std::uint8_t* p, std::size_t n, bool convert) {
@@ -509,6 +506,20 @@ struct SetWriter {
     while (lines.next(line)) {
       do {
         const std::size_t len = std::min(line.size(), kMaxTextRecord);
+        const std::size_t whole = 2 + (len + 1) / 2 * 2;
+        if (fill + whole < kData) {
+          // The usual case: the record fits in the data record being filled.
+          std::uint8_t* at = record.data() + fill;
+          at[0] = static_cast<std::uint8_t>(len);
+          at[1] = static_cast<std::uint8_t>(len >> 8);
+          std::memcpy(at + 2, line.data(), len);
+          if (options.eight_bit) pc_to_tape_text(at + 2, len);
+          if (len & 1) at[2 + len] = 0;
+          fill += whole;
+          packed += whole;
+          line.remove_prefix(len);
+          continue;
+        }
         const std::uint8_t head[2] = {static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8)};
         static const std::uint8_t zero = 0;
         if (!bytes(head, 2, false) ||

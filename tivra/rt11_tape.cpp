@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lador/checksum.h"
+#include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
@@ -315,9 +316,9 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   }
   if (tool.progress) progress_start(*tool.progress, shown.c_str(), static_cast<std::int64_t>(total));
 
-  dos::File file = dos::open(path, dos::OpenMode::read);
+  // Anything but a regular file, and the tape image in the drive itself, is refused.
+  dos::File file = open_pc_source(path, op_to());
   if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
     return kRt11NothingWritten;
   }
   const dos::DateTime now = tool.clock();

@@ -300,7 +300,17 @@ TEST_F(Rt11Test, Failures) {
   Selection s = select({"a"});
   s.names[0] = "missing";
   EXPECT_EQ(tivra_copy_to_tape(tool, in_dir, s.names.data(), s.sizes.data(), 1, s.marks.data(), 1, nullptr), -1);
-  EXPECT_EQ(error_text(0), " Ошибка открытия файла ");
+  EXPECT_EQ(error_text(0).rfind(" Ошибка открытия файла ", 0), 0u) << error_text(0);
+  EXPECT_EQ(rig.tape(), rt_tape({}));
+
+  // The tape image in the drive is refused as a PC file: the copy would read what it writes.
+  rig.errors.clear();
+  load(rt_tape({}));
+  const char* self[] = {"tape.tap"};
+  const std::uint64_t self_size[] = {read_bytes(rig.tap()).size()};
+  std::uint16_t self_mark[] = {0};
+  EXPECT_EQ(tivra_copy_to_tape(tool, rig.dir(), self, self_size, 1, self_mark, 1, nullptr), -1);
+  EXPECT_EQ(error_text(0).rfind(" Ошибка открытия файла ", 0), 0u) << error_text(0);
   EXPECT_EQ(rig.tape(), rt_tape({}));
 
   // A PC file shorter than listed: said, and the tape still lists with the part written.
