@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lador/dialogs/list_dialog.h"
 #include "lador/pc_list_panel.h"
 #include "toolkit/catalog_writer.h"
 #include "orsel/backup/vms_time.h"
@@ -151,14 +152,7 @@ CopyCommand::CopyCommand(OrselProgram& p, bool to) : SaveSetCommand(p), to_tape(
   }
 }
 
-std::string CopyCommand::directory() const {
-  const std::string typed(pc_dir.data());
-  if (typed.empty()) return ".";
-  // The directory as first shown is the real one, also when its name has characters the
-  // screen cannot show.
-  if (typed == start_shown) return start_dir;
-  return cp866::to_utf8(typed);
-}
+std::string CopyCommand::directory() const { return dialog_directory(pc_dir, start_dir, start_shown); }
 
 void CopyCommand::copy() {
   OrselProgram& p = program;

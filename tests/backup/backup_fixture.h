@@ -152,7 +152,10 @@ class Rig {
     buffer_ = std::make_unique<pc::DmaBuffer>(8192);
     ASSERT_EQ(mt_open(drive, 0, 1, 1, 1, 0), 0);
   }
-  Tape tape() const { return zep_test::parse_tap(read_bytes(tap())); }
+  Tape tape() const {
+    pc::flush_tape_image();
+    return zep_test::parse_tap(read_bytes(tap()));
+  }
   void stop() {
     if (!scope_) return;
     mt_close(drive);
