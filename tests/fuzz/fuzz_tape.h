@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz_file.h"
+#include "platform/dos/ascii.h"
 #include "platform/machine/machine.h"
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
@@ -64,27 +66,39 @@ inline AnswerLast& tape_target_setup() {
   return input;
 }
 
-// A directory of its own for what one input's copies write, emptied after each input.
+// A directory of its own for what one input's copies write (`path()`), inside a root that must
+// hold nothing else afterwards: a name from tape that led a file out of the directory is
+// reported. Removed after each input.
 class ScratchDir {
  public:
   ScratchDir() {
     const char* dir = std::getenv("TMPDIR");
-    path_ = std::string(dir && *dir ? dir : "/tmp") + "/zep-fuzz-" + std::to_string(::getpid()) + ".d";
+    root_ = std::string(dir && *dir ? dir : "/tmp") + "/zep-fuzz-" + std::to_string(::getpid()) + ".d";
+    path_ = root_ + "/out";
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(root_, ec);
     std::filesystem::create_directories(path_, ec);
   }
   ~ScratchDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    for (const auto& e : std::filesystem::directory_iterator(root_, ec))
+      if (e.path() != path_) std::abort();
+    std::filesystem::remove_all(root_, ec);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   const std::string& path() const { return path_; }
 
  private:
+  std::string root_;
   std::string path_;
 };
+
+// A line for the screen: no byte of it is a control byte.
+inline void check_shown(std::string_view line) {
+  for (char c : line)
+    if (ascii::is_control(c)) std::abort();
+}
 
 // The input as the tape in drive 0, opened at the load point, with a DMA buffer of `buffer_size`.
 class TapeSession {

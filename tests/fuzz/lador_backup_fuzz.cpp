@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (n < 0) return 0;
   if (n != cat.count || cat.count > cat.capacity || cat.entries.size() != static_cast<std::size_t>(cat.count))
     std::abort();
+  for (const std::string& line : cat.lines) fuzz::check_shown(line);
   BackupTransfer t;
   backup_transfer_create(t, session.drive, session.buffer());
   backup_begin_read(t, cat, 1);

@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tape_dir_create(dir, session.drive, dir_buffer);
   if (tape_dir_read(dir) < 0) return 0;
   if (dir.count < 0 || dir.count > kTapeDirMax) std::abort();
-  for (int i = 0; i < dir.count; ++i)
-    if (std::strlen(dir.lines[i]) >= kTapeDirLineSize) std::abort();
+  for (int i = 0; i < dir.count; ++i) {
+    if (std::memchr(dir.lines[i], 0, kTapeDirLineSize) == nullptr) std::abort();
+    fuzz::check_shown(dir.lines[i]);
+  }
 
   CopyTransfer transfer;
   copy_transfer_create(transfer, session.drive, session.buffer());

@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t total = 0;
   ss_list_files(s, "*", "*.*;*", [](const std::string& line) {
     if (line.empty()) std::abort();
+    fuzz::check_shown(line);
   }, count, total);
   if (count < 0) std::abort();
   mt_command(session.drive, MT_CMD_REWIND, 0);
