@@ -78,6 +78,15 @@ inline std::vector<Obj> pack(const std::vector<Bytes>& blocks, std::uint8_t fill
   return out;
 }
 
+// A tape: a stand-in directory file, then the backup file made of `objects`.
+inline Tape backup_tape(std::vector<Obj> objects) {
+  Tape t = {rec(Bytes(512, 0x40)), mark()};
+  for (Obj& o : objects) t.push_back(std::move(o));
+  t.push_back(mark());
+  t.push_back(mark());
+  return t;
+}
+
 // A data block whose bytes tell the file and block apart.
 inline Bytes data_block(int file, int k) {
   Bytes b(512);
