@@ -250,11 +250,8 @@ int write_one_file(CopyTransfer& t, const std::string& path, int e, std::uint16_
   records = 0;
   tape_records = 0;
   const std::string shown = dos::linux_name_to_cp866(path);
-  dos::File file = dos::open(path, dos::OpenMode::read);
-  if (!file.is_open()) {
-    error_box(op_to(), " Ошибка открытия файла "_cp);
-    return -1;
-  }
+  dos::File file = open_pc_source(path, op_to());  // says why it cannot
+  if (!file.is_open()) return -1;
   const std::int64_t size = file.size();
   if (t.progress) progress_start(*t.progress, shown.c_str(), size < 0 ? 0 : (size + 511) / 512);
 

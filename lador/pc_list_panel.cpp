@@ -46,9 +46,10 @@ void pc_list_notice_truncated(const PcFileList& list) {
   if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
 }
 
-PcListPanel::PcListPanel(PcFileList& l, ListModel& model, LineFormat line, SummaryFormat summary_format)
+PcListPanel::PcListPanel(PcFileList& l, ListModel& model, LineFormat line, SummaryFormat summary_format,
+                         const Palette& palette)
     : list(l), dir(kDirFieldSize, '\0'), model_(model), line_(std::move(line)),
-      summary_format_(std::move(summary_format)) {
+      summary_format_(std::move(summary_format)), palette_(palette) {
   start_dir_ = dos::getcwd();
   const std::string_view shown = pc_list_dir(list);
   const std::size_t n = std::min(shown.size(), dir.size() - 1);
@@ -61,16 +62,16 @@ PcListPanel::~PcListPanel() { pc_list_chdir(list, start_dir_); }
 
 InputLine* PcListPanel::mask_input(int col, int row, int width, int size) {
   size = std::clamp(size, 1, static_cast<int>(sizeof mask));
-  return kit_input(mask, size, col, row, width, [this](ClientData*, Event&) { apply_mask(); });
+  return kit_input(mask, size, col, row, width, [this](ClientData*, Event&) { apply_mask(); }, "", palette_);
 }
 
 InputLine* PcListPanel::dir_input(int col, int row, int width) {
   return kit_input(dir.data(), static_cast<int>(dir.size()), col, row, width,
-                   [this](ClientData*, Event&) { change_dir(); });
+                   [this](ClientData*, Event&) { change_dir(); }, "", palette_);
 }
 
 Window* PcListPanel::list_pane(int left, int top, int right, int bottom, Callback on_enter) {
-  const Palette& p = kPalette;
+  const Palette& p = palette_;
   pane_ = kit_pane(left, top, right, bottom, p.list);
   const int rows = bottom - top + 1;
   box_ = listbox_init(1, 1, right - left, rows, p.list_marked, p.list, p.list_cursor,
@@ -88,7 +89,7 @@ Window* PcListPanel::list_pane(int left, int top, int right, int bottom, Callbac
 }
 
 Label* PcListPanel::summary_line(int col, int row) {
-  summary_label_ = kit_label(std::string(summary_format_(0, 0).size() + 1, ' '), col, row);
+  summary_label_ = kit_label(std::string(summary_format_(0, 0).size() + 1, ' '), col, row, palette_);
   recount();
   return summary_label_;
 }

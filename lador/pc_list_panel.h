@@ -12,6 +12,7 @@
 
 #include "lador/pc_file_list.h"
 #include "lador/pc_transfer.h"
+#include "toolkit/dialog_kit.h"
 #include "toolkit/input_line.h"
 #include "toolkit/list_model.h"
 #include "toolkit/window.h"
@@ -39,8 +40,9 @@ class PcListPanel {
 
   // Over the list (which must outlive the panel) and the model its lines go into. The directory
   // at creation is put back when the panel goes.
+  // Its views take the palette's colours (the summary line those of plain labels).
   PcListPanel(PcFileList& list, ListModel& model, LineFormat line = pc_list_line,
-              SummaryFormat summary_format = selection_summary);
+              SummaryFormat summary_format = selection_summary, const Palette& palette = kPalette);
   ~PcListPanel();
   PcListPanel(const PcListPanel&) = delete;
   PcListPanel& operator=(const PcListPanel&) = delete;
@@ -75,6 +77,7 @@ class PcListPanel {
   ListModel& model_;
   LineFormat line_;
   SummaryFormat summary_format_;
+  Palette palette_;
   std::string start_dir_;
   Window* pane_ = nullptr;
   ListBox* box_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lador/dialogs/list_dialog.h"
 #include "lador/pc_list_panel.h"
 #include "toolkit/catalog_writer.h"
 #include "orsel/backup/vms_time.h"
@@ -88,8 +89,8 @@ void SummaryCommand::read() {
 }
 
 Window* summary_dialog_new(SummaryCommand* cmd) {
-  Window* w = kit_dialog(cmd, " ~Backup сводка "_cpv, 8, 3, 72, 20, "Backup VMS: операции с МЛ"_cp);
-  cmd->inner = new Window(nullptr, title_init(" Сводка "_cpv, kP.title, kP.title), 2, 3, 62, 13, kP.dialog, ' ',
+  Window* w = kit_dialog(cmd, " ~Backup сводка "_cpv, 8, 4, 72, 18, "Backup VMS: операции с МЛ"_cp);
+  cmd->inner = new Window(nullptr, title_init(" Сводка "_cpv, kP.title, kP.title), 2, 3, 62, 10, kP.dialog, ' ',
                           FRAME_SINGLE, kP.frame, true, nullptr);
   view_set_selectable(*cmd->inner, false);
   const char* const names[7] = {" ~Имя набора сохранения:"_cp, " ~Дата и вpемя записи:"_cp, " ~Командная строка:"_cp,
@@ -103,8 +104,8 @@ Window* summary_dialog_new(SummaryCommand* cmd) {
   }
   window_add(*w, kit_label("~Набор сохранения"_cpv, 3, 1), upper_input(cmd->set_pattern, sizeof cmd->set_pattern, 22, 1, 20),
              cmd->inner,
-             kit_button(" ~Чтение  "_cpv, 14, 15, [cmd](ClientData*, Event&) { cmd->read(); }),
-             kit_button(" ~Выход   "_cpv, 36, 15, stop_owner_cb));
+             kit_button(" ~Чтение  "_cpv, 14, 13, [cmd](ClientData*, Event&) { cmd->read(); }),
+             kit_button(" ~Выход   "_cpv, 36, 13, stop_owner_cb));
   return w;
 }
 
@@ -151,14 +152,7 @@ CopyCommand::CopyCommand(OrselProgram& p, bool to) : SaveSetCommand(p), to_tape(
   }
 }
 
-std::string CopyCommand::directory() const {
-  const std::string typed(pc_dir.data());
-  if (typed.empty()) return ".";
-  // The directory as first shown is the real one, also when its name has characters the
-  // screen cannot show.
-  if (typed == start_shown) return start_dir;
-  return cp866::to_utf8(typed);
-}
+std::string CopyCommand::directory() const { return dialog_directory(pc_dir, start_dir, start_shown); }
 
 void CopyCommand::copy() {
   OrselProgram& p = program;

@@ -80,7 +80,7 @@ int kit_ask_text(std::string_view title, char* buffer, int size) {
              : 1;
 }
 
-Window* init_question_new(std::function<void()> on_yes, int left, int top, bool focus_yes) {
+Window* init_question_new(std::function<void()> on_yes, int left, int top, bool focus_yes, int second_row) {
   Window* w = kit_dialog(nullptr, " ~Инициализация МЛ "_cpv, left, top, left + 42, top + 4,
                          "Инициализация МЛ"_cp);
   Button* no = kit_button(" ~Нет "_cpv, 30, 2, stop_owner_cb);
@@ -88,7 +88,7 @@ Window* init_question_new(std::function<void()> on_yes, int left, int top, bool 
     if (on_yes) on_yes();
     stop_owner_cb(target, ev);
   });
-  window_add(*w, kit_label("~Вы хотите выполнить"_cpv, 4, 2), kit_label("  инициализацию МЛ ? "_cpv, 4, 3));
+  window_add(*w, kit_label("~Вы хотите выполнить"_cpv, 4, 2), kit_label("  инициализацию МЛ ? "_cpv, 4, second_row));
   if (focus_yes)
     window_add(*w, yes, no);
   else

@@ -75,8 +75,10 @@ int kit_ask_text(std::string_view title, char* buffer, int size);
 // "Do you want to initialise the tape?" with " ~Нет " and " ~Да  ": the dialog's upper left
 // corner at (left, top); " ~Да  " runs `on_yes` and closes the dialog, " ~Нет " closes it. The
 // focus starts on " ~Нет " unless `focus_yes`.
+// The second line of the question stands at `second_row` (beside " ~Нет "'s shadow, or beside
+// " ~Да  " at row 4).
 Window* init_question_new(std::function<void()> on_yes, int left = 21, int top = 9,
-                          bool focus_yes = false);
+                          bool focus_yes = false, int second_row = 3);
 
 // --- Text extensions ---
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lador/checksum.h"
+#include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
 #include "platform/dos/safe_rewrite.h"
@@ -235,11 +236,8 @@ int backup_put_block(BackupTransfer& t, const std::uint8_t* block) {
 
 int backup_append_pc_file(BackupTransfer& t, const std::string& path, const std::string& shown,
                           std::uint64_t size) {
-  dos::File in = dos::open(path, dos::OpenMode::read);
-  if (!in.is_open()) {
-    show(kToTape, " Ошибка открытия файла "_cp);
-    return -1;
-  }
+  dos::File in = open_pc_source(path, kToTape);  // says why it cannot
+  if (!in.is_open()) return -1;
   const std::uint32_t blocks = backup_file_blocks(size);
   progress_start(t, shown, blocks);
   std::uint8_t block[kBackupBlockSize];

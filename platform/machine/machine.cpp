@@ -216,6 +216,8 @@ bool is_tape_image(unsigned long long device, unsigned long long inode) {
   return g_current && g_current->drive().image().is_file(device, inode);
 }
 
+bool flush_tape_image() { return !g_current || g_current->drive().image().flush(); }
+
 std::string take_tape_host_error() {
   if (!g_current || !g_current->drive().image().attached()) return {};
   return g_current->drive().image().take_error();

@@ -47,6 +47,9 @@ std::string tape_image_problem();
 std::string take_tape_host_error();
 // Whether the file with this device and inode is the tape image in the drive.
 bool is_tape_image(unsigned long long device, unsigned long long inode);
+// Sends the records the tape image collected in memory to its file now, for whoever reads the
+// file while the drive holds it; false (with the host's error) when that failed.
+bool flush_tape_image();
 
 // A far address in conventional memory.
 struct FarPtr {

@@ -36,10 +36,13 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
   at[3] = std::uint8_t(v >> 24);
 }
 
-// Reads the file through a window, so a scan costs a few large reads, not one per header.
-class Window {
+}  // namespace
+
+// Reads the file through a window, so finding the objects costs a few large reads, not one per
+// header.
+class ScanWindow {
  public:
-  Window(int fd, std::uint64_t size) : fd_(fd), size_(size), buffer_(1u << 20) {}
+  ScanWindow(int fd, std::uint64_t size) : fd_(fd), size_(size), buffer_(1u << 20) {}
   bool u32(std::uint64_t at, std::uint32_t& value) {
     if (at + 4 > size_) return false;
     if (at < start_ || at + 4 > start_ + length_) {
@@ -67,11 +70,19 @@ class Window {
   std::size_t length_ = 0;
 };
 
+namespace {
+// Records collected before they go to the file in one write.
+constexpr std::size_t kPending = std::size_t{4} << 20;
 }  // namespace
 
+TapImage::TapImage() = default;
 TapImage::~TapImage() { close(); }
 
 void TapImage::close() {
+  flush();
+  pending_.reset();
+  window_.reset();
+  deferred_error_ = false;
   ahead_length_ = 0;
   if (fd_ >= 0 && created_ && file_size_ == 0) ::unlink(path_.c_str());  // made here, never written
   if (fd_ >= 0) ::close(fd_);  // closing drops the lock
@@ -81,7 +92,8 @@ void TapImage::close() {
   objects_.clear();
   index_ = 0;
   behind_gap_ = false;
-  data_end_ = file_size_ = 0;
+  data_end_ = file_size_ = disk_size_ = 0;
+  scan_done_ = true;
 }
 
 TapeStatus TapImage::open(const std::string& path) {
@@ -175,77 +187,81 @@ bool TapImage::ensure_writable() {
   return scan() == TapeStatus::ok;
 }
 
+// Starts finding the objects of the file afresh; they are found as the tape moves.
 TapeStatus TapImage::scan() {
   ahead_length_ = 0;
   objects_.clear();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return TapeStatus::io_error;
-  file_size_ = std::uint64_t(st.st_size);
-  Window window(fd_, file_size_);
+  file_size_ = disk_size_ = std::uint64_t(st.st_size);
+  window_ = std::make_unique<ScanWindow>(fd_, file_size_);
+  data_end_ = 0;
+  scan_done_ = false;
+  return TapeStatus::ok;
+}
+
+// Finds objects until there are `count` of them or the file ends. The last one found may still
+// grow (erased or damaged tape runs on), so a caller asks for one more than it looks at.
+void TapImage::find_objects(std::size_t count) {
+  while (!scan_done_ && objects_.size() < count) scan_done_ = !scan_one();
+}
+
+// Finds the object at data_end_; false at the end of the data.
+bool TapImage::scan_one() {
   auto add = [this](ObjectKind kind, std::uint64_t at, std::uint64_t size, std::uint32_t length = 0) {
     // a half gap stays an object of its own: a write behind it must find it
     if (!objects_.empty() && (kind == ObjectKind::gap || kind == ObjectKind::damaged) &&
         objects_.back().kind == kind &&
         (kind == ObjectKind::damaged || (size % 4 == 0 && objects_.back().size % 4 == 0))) {
       objects_.back().size += size;  // one stretch of erased or damaged tape
-      return;
-    }
-    objects_.push_back({at, size, length, kind});
-  };
-  std::uint64_t at = 0;
-  while (at < file_size_) {
-    std::uint32_t word = 0;
-    if (!window.u32(at, word)) {  // a few bytes left over: a damaged end
-      add(ObjectKind::damaged, at, file_size_ - at);
-      at = file_size_;
-      break;
-    }
-    if (word == MTR_EOM) break;
-    if (word == MTR_GAP) {
-      add(ObjectKind::gap, at, 4);
-      at += 4;
-      continue;
-    }
-    if (word == MTR_FHGAP) {
-      add(ObjectKind::gap, at, 2);
-      at += 2;
-      continue;
-    }
-    if (word == MTR_TMK) {
-      add(ObjectKind::tape_mark, at, 4);
-      at += 4;
-      continue;
-    }
-    const std::uint32_t record_class = word >> 28;
-    if (record_class != 0 && record_class != 8) {  // a marker this system does not know
-      add(ObjectKind::damaged, at, 4);
-      at += 4;
-      continue;
-    }
-    const std::uint32_t length = word & ~MTR_ERF;
-    const ObjectKind kind = record_class == 8 ? ObjectKind::bad_record : ObjectKind::record;
-    const std::uint64_t padded = length + (length & 1);
-    std::uint32_t trailer = 0;
-    if (length > MTR_MAXLEN || at + 8 + padded > file_size_) {
-      // the length cannot be right: nothing behind it can be found again
-      add(ObjectKind::damaged, at, file_size_ - at);
-      at = file_size_;
-      break;
-    }
-    if (window.u32(at + 4 + padded, trailer) && trailer == word) {
-      add(kind, at, 8 + padded, length);
-      at += 8 + padded;
-    } else if ((length & 1) && window.u32(at + 4 + length, trailer) && trailer == word) {
-      add(kind, at, 8 + length, length);  // the unpadded variant
-      at += 8 + length;
     } else {
-      add(ObjectKind::damaged, at, 8 + padded);  // trust the leading length to find the next
-      at += 8 + padded;
+      objects_.push_back({at, size, length, kind});
     }
+    data_end_ = at + size;
+  };
+  const std::uint64_t at = data_end_;
+  if (at >= file_size_ || !window_) return false;
+  ScanWindow& window = *window_;
+  std::uint32_t word = 0;
+  if (!window.u32(at, word)) {  // a few bytes left over: a damaged end
+    add(ObjectKind::damaged, at, file_size_ - at);
+    return false;
   }
-  data_end_ = at;
-  if (index_ > objects_.size()) index_ = objects_.size();
-  return TapeStatus::ok;
+  if (word == MTR_EOM) return false;
+  if (word == MTR_GAP) {
+    add(ObjectKind::gap, at, 4);
+    return true;
+  }
+  if (word == MTR_FHGAP) {
+    add(ObjectKind::gap, at, 2);
+    return true;
+  }
+  if (word == MTR_TMK) {
+    add(ObjectKind::tape_mark, at, 4);
+    return true;
+  }
+  const std::uint32_t record_class = word >> 28;
+  if (record_class != 0 && record_class != 8) {  // a marker this system does not know
+    add(ObjectKind::damaged, at, 4);
+    return true;
+  }
+  const std::uint32_t length = word & ~MTR_ERF;
+  const ObjectKind kind = record_class == 8 ? ObjectKind::bad_record : ObjectKind::record;
+  const std::uint64_t padded = length + (length & 1);
+  std::uint32_t trailer = 0;
+  if (length > MTR_MAXLEN || at + 8 + padded > file_size_) {
+    // the length cannot be right: nothing behind it can be found again
+    add(ObjectKind::damaged, at, file_size_ - at);
+    return false;
+  }
+  if (window.u32(at + 4 + padded, trailer) && trailer == word) {
+    add(kind, at, 8 + padded, length);
+  } else if ((length & 1) && window.u32(at + 4 + length, trailer) && trailer == word) {
+    add(kind, at, 8 + length, length);  // the unpadded variant
+  } else {
+    add(ObjectKind::damaged, at, 8 + padded);  // trust the leading length to find the next
+  }
+  return true;
 }
 
 std::size_t TapImage::records_before() const {
@@ -256,6 +272,54 @@ std::size_t TapImage::records_before() const {
 
 std::uint64_t TapImage::offset() const {
   return index_ < objects_.size() ? objects_[index_].offset : data_end_;
+}
+
+void TapImage::rewind() {
+  if (!flush()) deferred_error_ = true;
+  index_ = 0;
+  behind_gap_ = false;
+}
+
+TapeStatus TapImage::take_deferred_error() {
+  if (!deferred_error_) return TapeStatus::ok;
+  deferred_error_ = false;
+  return TapeStatus::io_error;
+}
+
+// Adds the bytes to the records collected for `at` (the end of those collected, or anywhere
+// when none are). False when they do not fit.
+bool TapImage::collect(std::initializer_list<Piece> pieces, std::uint64_t at) {
+  std::size_t size = 0;
+  for (const Piece& piece : pieces) size += piece.size;
+  if (pending_length_ > 0 && at != pending_at_ + pending_length_) return false;
+  if (pending_length_ + size > kPending) return false;
+  if (!pending_) pending_ = std::make_unique<std::uint8_t[]>(kPending);
+  if (pending_length_ == 0) pending_at_ = at;
+  for (const Piece& piece : pieces) {
+    if (piece.size) std::memcpy(pending_.get() + pending_length_, piece.data, piece.size);
+    pending_length_ += piece.size;
+  }
+  return true;
+}
+
+// The file is first cut where the collected records go, so that a write cut short leaves at
+// most a damaged end, never old data behind new.
+bool TapImage::flush() {
+  if (pending_length_ == 0) return true;
+  const std::size_t length = std::exchange(pending_length_, 0);
+  const bool cut = disk_size_ <= pending_at_ || ::ftruncate(fd_, off_t(pending_at_)) == 0;
+  if (cut) disk_size_ = std::min(disk_size_, pending_at_);
+  if (!cut || !pwrite_all(pending_.get(), length, pending_at_)) {
+    // the image is found again as the file now holds it
+    error_ = path_ + ": " + std::strerror(errno);
+    const std::size_t keep = index_;
+    scan();
+    find_objects(keep + 1);
+    index_ = std::min(keep, objects_.size());
+    return false;
+  }
+  disk_size_ = pending_at_ + length;
+  return true;
 }
 
 bool TapImage::pread_all(void* bytes, std::size_t size, std::uint64_t at) const {
@@ -334,8 +398,16 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
     motion.status = TapeStatus::unattached;
     return motion;
   }
+  if (!flush() || take_deferred_error() != TapeStatus::ok) {
+    motion.status = TapeStatus::io_error;
+    return motion;
+  }
   std::size_t i = index_;
-  while (i < objects_.size() && objects_[i].kind == ObjectKind::gap) motion.gap_bytes += objects_[i++].size;
+  find_objects(i + 2);
+  while (i < objects_.size() && objects_[i].kind == ObjectKind::gap) {
+    motion.gap_bytes += objects_[i++].size;
+    find_objects(i + 2);
+  }
   if (data) data->clear();
   if (i == objects_.size()) {
     motion.status = TapeStatus::eom;
@@ -380,6 +452,10 @@ TapeMotion TapImage::space_reverse() {
   TapeMotion motion;
   if (!attached_) {
     motion.status = TapeStatus::unattached;
+    return motion;
+  }
+  if (!flush() || take_deferred_error() != TapeStatus::ok) {
+    motion.status = TapeStatus::io_error;
     return motion;
   }
   std::size_t i = index_;
@@ -440,7 +516,10 @@ TapeStatus TapImage::write_mark(std::uint64_t gap_bytes) {
   std::vector<TapeObject> added;
   if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
   added.push_back({gap_bytes, 4, 0, ObjectKind::tape_mark, unrecorded});
-  return write_object({{gap.data(), gap.size()}, {mark, 4}}, std::move(added));
+  const TapeStatus status = write_object({{gap.data(), gap.size()}, {mark, 4}}, std::move(added));
+  // A tape mark ends a file: what was collected goes out now, so a failure is said for it.
+  if (status == TapeStatus::ok && !flush()) return TapeStatus::io_error;
+  return status;
 }
 
 namespace {
@@ -484,6 +563,7 @@ bool TapImage::settle_damage(std::size_t from, std::size_t to) {
   index_ = from + settled.size();
   data_end_ = at;
   if (file_size_ < at) file_size_ = at;
+  if (disk_size_ < at) disk_size_ = at;
   return true;
 }
 
@@ -496,14 +576,18 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
   if (!attached_) return TapeStatus::unattached;
   if (read_only_) return TapeStatus::write_protected;
   if (!ensure_writable()) return TapeStatus::io_error;
+  if (take_deferred_error() != TapeStatus::ok) return TapeStatus::io_error;
   ahead_length_ = 0;
   const auto failed = [this] {
     error_ = path_ + ": " + std::strerror(errno);
+    pending_length_ = 0;
     const std::size_t keep = index_;
     scan();
+    find_objects(keep + 1);
     index_ = std::min(keep, objects_.size());
     return TapeStatus::io_error;
   };
+  find_objects(index_ + 2);
 
   std::uint64_t written = 0;
   for (const Piece& piece : pieces) written += piece.size;
@@ -519,9 +603,14 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
                           : (old.kind == ObjectKind::record || old.kind == ObjectKind::bad_record) &&
                                 old.length == now.length && old.size == now.size;
     if (same) {
+      if (!flush()) return TapeStatus::io_error;
       if (!pwrite_all(pieces, old.offset)) return failed();
       objects_[first] = {old.offset, now.size, now.length, now.kind, now.unrecorded_gap};
       ++index_;
+      // the caller may look past erased tape at what follows
+      std::size_t next = index_;
+      find_objects(next + 2);
+      while (next < objects_.size() && objects_[next].kind == ObjectKind::gap) find_objects(++next + 2);
       return TapeStatus::ok;
     }
   }
@@ -529,13 +618,20 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
   std::size_t damaged = first;
   while (damaged > 0 && unsettled(objects_[damaged - 1])) --damaged;
   if (damaged < first) {
+    if (!flush()) return TapeStatus::io_error;
     objects_.resize(first);  // what lies behind the position is ended by this write anyway
     if (!settle_damage(damaged, first)) return failed();
   }
   const std::uint64_t start = offset();
   const std::uint64_t end = start + written;
-  if (!pwrite_all(pieces, start)) return failed();
-  if (end < file_size_ && ::ftruncate(fd_, off_t(end)) != 0) return failed();
+  if (!collect(pieces, start)) {
+    if (!flush()) return TapeStatus::io_error;
+    if (!collect(pieces, start)) {  // larger than the whole buffer: written at once
+      if (start < disk_size_ && ::ftruncate(fd_, off_t(start)) != 0) return failed();
+      if (!pwrite_all(pieces, start)) return failed();
+      disk_size_ = end;
+    }
+  }
 
   objects_.resize(index_);
   for (auto& object : added) {
@@ -544,6 +640,7 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
   }
   index_ = objects_.size();
   data_end_ = file_size_ = end;
+  scan_done_ = true;
   return TapeStatus::ok;
 }
 

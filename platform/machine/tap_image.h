@@ -4,8 +4,13 @@
 // over a tape mark) is updated in place and what follows is kept: some tapes rewrite their
 // directory at the load point. A damaged stretch in front of a write is first made into bad
 // records holding its bytes, so everything written behind it reads back. Extended gaps are
-// written as erase-gap words only when asked for (most other readers refuse them). The file
-// stays a valid image after every operation and is written through at once.
+// written as erase-gap words only when asked for (most other readers refuse them).
+//
+// Records written at the end of the data collect in memory and go to the file in large writes:
+// before any read or motion, at each tape mark, at rewind and close, and when a few MiB have
+// collected. The file on disk is a valid image of what was sent out; a program killed without
+// warning loses at most the records written since the last tape mark (at most a few MiB), never
+// what lies in front of them. The objects are found as the tape moves, not by a scan at open.
 //
 // File format: each record is a 32-bit little-endian length, the data padded to even, and the
 // length again (the unpadded variant is read too); 0 is a tape mark, 0xFFFFFFFE an erase gap,
@@ -19,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,9 +78,11 @@ struct TapeMotion {
   bool moved = false;                    // false: position not updated
 };
 
+class ScanWindow;
+
 class TapImage {
  public:
-  TapImage() = default;
+  TapImage();
   ~TapImage();
   TapImage(const TapImage&) = delete;
   TapImage& operator=(const TapImage&) = delete;
@@ -99,12 +107,12 @@ class TapImage {
   // Position: the index of the next object, and its offset in the file.
   std::size_t index() const { return index_; }
   std::uint64_t offset() const;
-  std::uint64_t data_end() const { return data_end_; }
+  // The objects found so far: every one in front of the position, the one behind it (when
+  // there is one) and possibly more.
   const std::vector<TapeObject>& objects() const { return objects_; }
-  void rewind() {
-    index_ = 0;
-    behind_gap_ = false;
-  }
+  void rewind();
+  // Sends the records collected in memory to the file; false (with error()) when that failed.
+  bool flush();
   // Records and tape marks in front of the position (erase gaps not counted).
   std::size_t records_before() const;
 
@@ -127,15 +135,21 @@ class TapImage {
   //   ok                position behind the object written
   //   write_protected   position not updated
   //   io_error          position not updated; the file is as before or truncated at the position
+  // A record collected in memory whose write fails later makes the operation that sends it out
+  // (or, after a rewind, the next one) give io_error.
   TapeStatus write_record(std::span<const std::uint8_t> data, std::uint64_t gap_bytes = 0);
   TapeStatus write_mark(std::uint64_t gap_bytes = 0);
 
  private:
   TapeStatus scan();
+  bool scan_one();
+  void find_objects(std::size_t count);
+  TapeStatus take_deferred_error();
   struct Piece {
     const std::uint8_t* data;
     std::size_t size;
   };
+  bool collect(std::initializer_list<Piece> pieces, std::uint64_t at);
   TapeStatus write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added);
   bool ensure_writable();
   bool settle_damage(std::size_t from, std::size_t to);
@@ -152,8 +166,16 @@ class TapImage {
   bool created_ = false;      // the file was made by this open
   bool record_gaps_ = false;
   std::vector<TapeObject> objects_;
-  std::uint64_t data_end_ = 0;   // end of the last object (an end-of-medium marker starts there)
-  std::uint64_t file_size_ = 0;
+  std::uint64_t data_end_ = 0;   // end of the objects found (an end-of-medium marker starts there)
+  bool scan_done_ = true;        // every object of the file found
+  std::uint64_t file_size_ = 0;  // as it will be once the collected records are written
+  std::uint64_t disk_size_ = 0;  // as it is now
+  std::unique_ptr<ScanWindow> window_;
+  // Records collected for one write at pending_at_; the file is cut there first when longer.
+  std::unique_ptr<std::uint8_t[]> pending_;
+  std::size_t pending_length_ = 0;
+  std::uint64_t pending_at_ = 0;
+  bool deferred_error_ = false;  // a write that failed where no status could say so
   std::size_t index_ = 0;
   bool behind_gap_ = false;  // spaced back: the object's unrecorded gap lies in front of the position
   // Bytes read ahead of the position, so that reading on costs few large reads; forgotten

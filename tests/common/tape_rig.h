@@ -67,7 +67,10 @@ class TapeRig {
     ASSERT_EQ(mt_open(drive, 0, 1, 1, 1, 0), 0);
   }
   // The tape as it is now on the image.
-  Tape tape() const { return parse_tap(read_bytes(tap())); }
+  Tape tape() const {
+    pc::flush_tape_image();
+    return parse_tap(read_bytes(tap()));
+  }
   void stop() {
     if (!scope_) return;
     mt_close(drive);

@@ -87,7 +87,8 @@ TEST_F(Controller, WriteAndReadBackThroughDma) {
   EXPECT_EQ(position().index, 1u);
   Bytes file;
   record(file, data);
-  EXPECT_EQ(read_file(path_), file);  // written through at once
+  ASSERT_TRUE(pc::flush_tape_image());
+  EXPECT_EQ(read_file(path_), file);
 
   EXPECT_EQ(command(kRewind).rosh, 0);
   while (!(pc::inb(port::rs) & 0x01)) pc::idle();

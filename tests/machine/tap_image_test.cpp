@@ -155,6 +155,7 @@ TEST(TapImage, WritesAStandardImageWithGapWordsOnlyWhenAsked) {
       put32(expected, pc::MTR_GAP);
     }
     record(expected, counting(2));
+    ASSERT_TRUE(image.flush());
     EXPECT_EQ(read_file(path), expected);
     image.rewind();
     image.space_forward();
@@ -210,7 +211,9 @@ TEST(TapImage, WriteEndsTheTapeUnlessItReplacesAnObjectOfTheSameLength) {
       const TapeStatus written = c.length ? image.write_record(filled(*c.length, 0x55)) : image.write_mark();
       ASSERT_EQ(written, TapeStatus::ok);
       EXPECT_EQ(image.index(), c.at + 1);
-      EXPECT_EQ(image.objects().size(), c.after.size());
+      std::size_t objects = image.index();
+      while (image.space_forward().status != TapeStatus::eom) ++objects;
+      EXPECT_EQ(objects, c.after.size());
     }
     EXPECT_EQ(read_file(path), bytes_of(c.after));
   }

@@ -186,6 +186,14 @@ TEST_P(PdpRun, MenuHelpAndExit) {
   const Program& p = GetParam();
   const std::string d = run(".", {"key F1", "dump", "key Esc", "key Up", "key Enter"});
   EXPECT_TRUE(contains(d, std::string("Программа ") + p.name + " работает с лентами")) << d;
+  if (p.initialise < 0) return;
+  // The initialisation question: its second line beside " ~Да  ", the focus on " ~Нет ".
+  const std::string q = run(".", menu(p.initialise, {"dump", "key Enter"}));
+  bool beside = false;
+  for (const std::string& row : zep_test::lines_of(q))
+    beside = beside || (contains(row, "инициализацию МЛ ?") && contains(row, "Да"));
+  EXPECT_TRUE(beside) << q;
+  EXPECT_EQ(slurp(dir_ / "tape.tap"), "");  // " ~Нет " wrote nothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PdpRun, ::testing::Values(kTivra, kHesko),

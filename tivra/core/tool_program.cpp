@@ -59,6 +59,17 @@ constexpr Palette kExtraPalette = [] {
   p.label = 0x70;
   return p;
 }();
+// The copy-to-tape list and its totals line.
+constexpr Palette kCopyToPalette = [] {
+  Palette p = kToolPalette;
+  p.list = 0x31;
+  p.list_marked = 0x3E;
+  p.list_cursor = 0x1F;
+  p.list_marked_cursor = 0x1E;
+  p.label_hot = 0x13;
+  p.label = 0x13;
+  return p;
+}();
 constexpr int kListAttr = 0x30;
 
 Label* label(std::string_view text, int col, int row, const Palette& p = kToolPalette) {
@@ -230,7 +241,8 @@ Window* copy_from_dialog_new(CopyFromTapeCommand* cmd) {
 CopyToTapeCommand::CopyToTapeCommand(ToolProgram& p, int append_flag)
     : ToolCommand(p),
       panel(*p.files, p.list_lines, [](std::string_view shown, std::uint64_t) { return std::string(shown); },
-            [](int n, std::uint64_t bytes) { return selection_totals(n, static_cast<std::int64_t>(bytes)); }),
+            [](int n, std::uint64_t bytes) { return selection_totals(n, static_cast<std::int64_t>(bytes)); },
+            kCopyToPalette),
       append(append_flag) {}
 
 void CopyToTapeCommand::copy(ListBox* list) {
@@ -325,7 +337,7 @@ Window* main_menu_new(ToolProgram& program) {
                                                            initialise(*tool);
                                                            tool_rewind(*tool);
                                                          },
-                                                         21, 7, false));
+                                                         21, 7, false, 4));
                      },
                      false});
   }
