@@ -9,6 +9,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/menu.h"
 #include "toolkit/scroll_bar.h"
@@ -19,12 +20,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void choose_files() { error_box(nullptr, " Выберите файлы "_cp); }
-
-bool blank(const char* text) {
-  for (; *text != '\0'; ++text)
-    if (*text != ' ') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -214,7 +209,7 @@ void CopyToTapeDialog::change_dir() {
 
 void CopyToTapeDialog::copy(bool id_first) {
   recount();
-  const bool no_id = blank(id);
+  const bool no_id = str_is_blank(id);
   if (id_first && no_id) {
     error_box(nullptr, " Не введен идентификатор пользователя !!! "_cp);
     return;
