@@ -223,14 +223,8 @@ void backup_dialog_run(DravinProgram& p) {
 Window* dravin_menu_new(DravinProgram& program) {
   DravinProgram* p = &program;
   std::vector<MenuItem> items;
-  items.push_back({" ~Каталог МЛ "_cp,
-                   [p](ClientData*, Event&) { catalog_dialog_run(p->dir, kTapeDirMax, "Ладор: каталог МЛ"_cp); },
-                   false});
-  items.push_back({" ~Инициализация МЛ "_cp,
-                   [p](ClientData*, Event&) {
-                     winstack_exec(window_stack(), init_dialog_new(p->dir, "Ладор: инициализация МЛ"_cp));
-                   },
-                   false});
+  items.push_back(catalog_menu_item(p->dir));
+  items.push_back(init_menu_item(p->dir));
   items.push_back({" ~Копировать с МЛ & подсчет КС "_cp, [p](ClientData*, Event&) { choice_dialog_run(*p); }, false});
   items.push_back({" ~Копировать на МЛ "_cp, [p](ClientData*, Event&) { backup_dialog_run(*p); }, false});
   items.push_back({" ~Выход "_cp, stop_cb, false});
