@@ -132,14 +132,7 @@ void BackupDialog::refresh() {
 }
 
 void BackupDialog::recount() {
-  selected = 0;
-  selected_bytes = 0;
-  const std::uint64_t* sizes = pc_list_sizes(*program.files);
-  for (int i = 0; i < count; ++i)
-    if (marks[static_cast<std::size_t>(i)] == 0) {
-      ++selected;
-      selected_bytes += sizes[i];
-    }
+  pc_selection_totals(marks.data(), pc_list_sizes(*program.files), count, selected, selected_bytes);
   status = dravin_pc_status(selected, selected_bytes);
   if (status_label) show_status(status);
 }

@@ -110,16 +110,19 @@ void PcListPanel::rebuild() {
   if (box_) model_.attach(*box_);
 }
 
-void PcListPanel::recount() {
-  const std::uint16_t* marks = pc_list_marks(list);
-  const std::uint64_t* sizes = pc_list_sizes(list);
+void pc_selection_totals(const std::uint16_t* marks, const std::uint64_t* sizes, int count, int& selected,
+                         std::uint64_t& total) {
   selected = 0;
   total = 0;
-  for (int i = 0; i < model_.count(); ++i) {
+  for (int i = 0; i < count; ++i) {
     if (marks[i] != 0) continue;
     ++selected;
     total += sizes[i];
   }
+}
+
+void PcListPanel::recount() {
+  pc_selection_totals(pc_list_marks(list), pc_list_sizes(list), model_.count(), selected, total);
   summary = summary_format_(selected, total);
   kit_show_label(summary_label_, summary);
 }

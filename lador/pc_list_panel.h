@@ -33,6 +33,10 @@ std::vector<std::string> pc_list_lines(
     const PcFileList& list,
     const std::function<std::string(std::string_view shown, std::uint64_t size)>& line = pc_list_line);
 
+// How many of the first `count` files are marked (mark word 0), and their bytes.
+void pc_selection_totals(const std::uint16_t* marks, const std::uint64_t* sizes, int count, int& selected,
+                         std::uint64_t& total);
+
 // " Выбрано файлов: " count " общей длиной: " bytes " байт".
 std::string selection_summary(int selected, std::uint64_t total);
 

@@ -165,15 +165,7 @@ void CopyToTapeDialog::refresh() {
 }
 
 void CopyToTapeDialog::recount() {
-  const std::uint16_t* m = pc_list_marks(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  selected = 0;
-  selected_bytes = 0;
-  for (int i = 0; i < count; ++i) {
-    if (m[i] != 0) continue;
-    ++selected;
-    selected_bytes += sizes[i];
-  }
+  pc_selection_totals(pc_list_marks(*list), pc_list_sizes(*list), count, selected, selected_bytes);
   show_status(selection_summary(selected, selected_bytes));
 }
 
