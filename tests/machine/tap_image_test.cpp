@@ -1,6 +1,9 @@
 #include "platform/machine/tap_image.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <optional>
@@ -289,6 +292,55 @@ TEST(TapImage, WritingBehindADamagedEndKeepsItAsABadRecord) {
 
 // A missing image is created and locked at once, so a second program cannot create it too; left
 // unwritten, it is removed again.
+// Records collect in memory until a tape mark: the file holds the tape as it was until then,
+// and a write of them that fails is said at the mark, with everything before it kept.
+TEST(TapImage, RecordsGoToTheFileAtTheMarkAndAFailedWriteIsSaidThere) {
+  ScratchDir dir;
+  const std::string path = dir.file("w.tap");
+  Bytes before;
+  record(before, counting(20));
+  mark(before);
+  record(before, counting(6));
+  write_file(path, before);
+  {
+    TapImage image;
+    ASSERT_EQ(image.open(path), TapeStatus::ok);
+    image.space_forward();
+    ASSERT_EQ(image.write_record(counting(8)), TapeStatus::ok);
+    EXPECT_EQ(read_file(path), before);
+    ASSERT_EQ(image.write_mark(), TapeStatus::ok);
+    Bytes after;
+    record(after, counting(20));
+    record(after, counting(8));
+    mark(after);
+    EXPECT_EQ(read_file(path), after);
+  }
+
+  // The file may not grow past 4100 bytes: the third record of 2000 bytes does not fit.
+  const std::string full = dir.file("full.tap");
+  rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TapImage image;
+  ASSERT_EQ(image.open(full), TapeStatus::ok);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(image.write_record(counting(2000)), TapeStatus::ok);
+  EXPECT_EQ(image.write_mark(), TapeStatus::io_error);
+  EXPECT_NE(image.take_error().find(full), std::string::npos);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  image.rewind();
+  const std::vector<Step> steps = read_all(image);
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps[0].status, TapeStatus::ok);
+  EXPECT_EQ(steps[0].length, 2000u);
+  EXPECT_EQ(steps[1].status, TapeStatus::ok);
+  EXPECT_EQ(steps[1].length, 2000u);
+  EXPECT_NE(steps[2].status, TapeStatus::ok);
+}
+
 TEST(TapImage, AMissingImageIsLockedFromTheStart) {
   ScratchDir dir;
   const std::string path = dir.file("new.tap");
