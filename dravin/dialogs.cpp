@@ -10,6 +10,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/list_box.h"
 #include "toolkit/menu.h"
@@ -21,12 +22,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void rewind_tape(TapeDrive& drive) { mt_command(drive, MT_CMD_REWIND, 0); }
-
-bool blank(const char* text) {
-  for (; *text; ++text)
-    if (*text != ' ') return false;
-  return true;
-}
 
 std::string trimmed(const char* text) {
   std::string s(text);
@@ -181,7 +176,7 @@ void BackupDialog::write() {
     error_box(nullptr, " Выберите файлы "_cp);
     return;
   }
-  if (blank(id) || blank(name1) || blank(name2)) {
+  if (str_is_blank(id) || str_is_blank(name1) || str_is_blank(name2)) {
     error_box(nullptr, " Поля: Пользователь, Имя1, Имя2 должны быть заполнены "_cp);
     return;
   }
@@ -228,14 +223,8 @@ void backup_dialog_run(DravinProgram& p) {
 Window* dravin_menu_new(DravinProgram& program) {
   DravinProgram* p = &program;
   std::vector<MenuItem> items;
-  items.push_back({" ~Каталог МЛ "_cp,
-                   [p](ClientData*, Event&) { catalog_dialog_run(p->dir, kTapeDirMax, "Ладор: каталог МЛ"_cp); },
-                   false});
-  items.push_back({" ~Инициализация МЛ "_cp,
-                   [p](ClientData*, Event&) {
-                     winstack_exec(window_stack(), init_dialog_new(p->dir, "Ладор: инициализация МЛ"_cp));
-                   },
-                   false});
+  items.push_back(catalog_menu_item(p->dir));
+  items.push_back(init_menu_item(p->dir));
   items.push_back({" ~Копировать с МЛ & подсчет КС "_cp, [p](ClientData*, Event&) { choice_dialog_run(*p); }, false});
   items.push_back({" ~Копировать на МЛ "_cp, [p](ClientData*, Event&) { backup_dialog_run(*p); }, false});
   items.push_back({" ~Выход "_cp, stop_cb, false});

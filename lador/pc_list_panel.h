@@ -25,7 +25,8 @@ inline constexpr int kDirFieldSize = 4096;
 // right-aligned in 8 columns. A longer name part is cut to its columns with kPcListCutMark in
 // the last one, so the size always shows; a longer size widens its field.
 std::string pc_list_line(std::string_view shown_name, std::uint64_t size);
-inline constexpr char kPcListCutMark = '\xAF';  // CP866 '»'
+// CP866 has no '»' (its 0xAF is the letter 'п'): the arrow '→' marks the cut.
+inline constexpr char kPcListCutMark = '\x1A';
 
 // " Выбрано файлов: " count " общей длиной: " bytes " байт".
 std::string selection_summary(int selected, std::uint64_t total);

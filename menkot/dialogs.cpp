@@ -9,6 +9,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/menu.h"
 #include "toolkit/scroll_bar.h"
@@ -19,12 +20,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void choose_files() { error_box(nullptr, " Выберите файлы "_cp); }
-
-bool blank(const char* text) {
-  for (; *text != '\0'; ++text)
-    if (*text != ' ') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -214,7 +209,7 @@ void CopyToTapeDialog::change_dir() {
 
 void CopyToTapeDialog::copy(bool id_first) {
   recount();
-  const bool no_id = blank(id);
+  const bool no_id = str_is_blank(id);
   if (id_first && no_id) {
     error_box(nullptr, " Не введен идентификатор пользователя !!! "_cp);
     return;
@@ -259,9 +254,7 @@ Window* copy_to_dialog_new(CopyToTapeDialog* cmd) {
 Window* main_menu_new(MenkotProgram& program) {
   MenkotProgram* p = &program;
   std::vector<MenuItem> items;
-  items.push_back({" ~Каталог МЛ "_cp,
-                   [p](ClientData*, Event&) { catalog_dialog_run(p->dir, kMenkotEntries, "Ладор: каталог МЛ"_cp); },
-                   false});
+  items.push_back(catalog_menu_item(p->dir));
   items.push_back({" ~Контрольная сумма МЛ "_cp,
                    [p](ClientData*, Event&) {
                      if (tape_dir_read(p->dir) < 0) return;
@@ -285,11 +278,7 @@ Window* main_menu_new(MenkotProgram& program) {
                      winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeDialog(*p)));
                    },
                    false});
-  items.push_back({" ~Инициализация МЛ "_cp,
-                   [p](ClientData*, Event&) {
-                     winstack_exec(window_stack(), init_dialog_new(p->dir, "Ладор: инициализация МЛ"_cp));
-                   },
-                   false});
+  items.push_back(init_menu_item(p->dir));
   items.push_back({" ~Выход "_cp, stop_cb, false});
   return menu_init(title_init(" Copy "_cpv, kP.menu_hot, kP.menu), 9, 7, kP.menu_hi, kP.menu, kP.menu_hi_hot,
                    kP.menu_hot, FRAME_DOUBLE, std::move(items), false, "Ладор: операции с МЛ"_cp);

@@ -19,8 +19,8 @@ TEST(PcListPanel, ListLine) {
       {"HELLO.TXT", 12, "HELLO    TXT       12"},
       {"README", 1000, "README" + std::string(11, ' ') + "1000"},  // no extension: five blanks
       {"a.c", 0, "a          c        0"},
-      {"archive.tar.gz", 5, "archive\xAF  gz        5"},  // the last dot splits; a long part is cut
-      {"longername.text", 123456789, "longern\xAF te\xAF 123456789"},  // the size widens, never cut
+      {"archive.tar.gz", 5, std::string("archive→  gz        5"_cpv)},  // the last dot splits; a long part is cut
+      {"longername.text", 123456789, std::string("longern→ te→ 123456789"_cpv)},  // the size widens, never cut
       {"eightchr.ext", 1, "eightchr ext        1"},
       {"x.", 7, "x" + std::string(19, ' ') + "7"},
   };
