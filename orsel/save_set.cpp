@@ -546,11 +546,10 @@ struct SetWriter {
     return PutResult::ok;
   }
 
-  PutResult file(const PcEntry& e) {
-    dos::File f = dos::File::open(e.path, dos::OpenMode::read);
-    const std::int64_t size = f.is_open() ? f.size() : -1;
+  PutResult file(const PcEntry& e, dos::File& f) {
+    const std::int64_t size = f.size();
     if (size < 0) {
-      report(kOpTo, " Ошибка откpытия файла "_cpv, e.shown);
+      report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
       return PutResult::pc_failed;
     }
     const bool binary_file = is_binary_ext(options.text_exts, e.path.substr(e.path.rfind('/') + 1));
@@ -741,6 +740,10 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
   PutResult failure = PutResult::ok;
   for (const PcEntry& e : found.files) {
     if (options.confirm && confirm_file_copy(e.shown) != 0) continue;
+    // Opened before anything of it goes to tape: a file that cannot be opened, is no longer a
+    // regular file, or is the tape image itself is refused (said) and the others go on.
+    dos::File f = open_pc_source(e.path, kOpTo);
+    if (!f.is_open()) continue;
     if (!started) {
       int sequence = 1;
       mt_command(*s.drive, MT_CMD_REWIND, 0);
@@ -762,7 +765,7 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
         break;
       }
     }
-    failure = sw.file(e);
+    failure = sw.file(e, f);
     if (failure != PutResult::ok) break;
   }
   if (!started) {
