@@ -35,19 +35,6 @@ std::string checksum_status(std::uint16_t total, bool valid) {
 
 // --- Dialogs on the tape directory ---
 
-void TapeListDialog::refresh() {
-  lines = program.dir.lines;
-  count = program.dir.count;
-  entries = program.dir.entries;
-}
-
-void TapeListDialog::reread() {
-  tape_dir_read(program.dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
-
 ChecksumDialog::ChecksumDialog(MenkotProgram& p) : TapeListDialog(p) {
   for (int i = 0; i < kMenkotEntries; ++i) sum_lines[i] = sums[i];
 }

@@ -113,19 +113,6 @@ void CatalogCopyDialog::checksums() {
   redraw(sum_window);
 }
 
-void TapeFileChoice::refresh() {
-  lines = dir.lines;
-  count = dir.count;
-  entries = dir.entries;
-}
-
-void TapeFileChoice::reread() {
-  tape_dir_read(dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
-
 int TapeFileChoice::position(const char* waiting) {
   const int i = list_box ? listbox_selected_index(*list_box) : -1;
   if (i < 0 || i >= count) return -1;  // an empty list: nothing to choose

@@ -60,17 +60,13 @@ class CatalogCopyDialog : public ListDialog {
 };
 
 // The tape directory as a list to choose a file from (a backup file, a volume).
-class TapeFileChoice : public ListDialog {
+class TapeFileChoice : public DirectoryListDialog {
  public:
-  TapeFileChoice(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
-  void refresh() override;
-  // Reads the directory again, applies the template and redraws.
-  void reread();
+  TapeFileChoice(TapeDirectory& directory, int capacity) : DirectoryListDialog(directory, capacity) {}
   // Positions the tape at the start of the file of the entry under the cursor, from the load
   // point, with `waiting` in the message line meanwhile: its tape file, or -1 (an empty list,
   // or a failure shown, the tape rewound).
   int position(const char* waiting);
-  TapeDirectory& dir;
   Label* message = nullptr;
   int message_width = 0;
 };

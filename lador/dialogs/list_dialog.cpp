@@ -146,6 +146,19 @@ void set_field(std::vector<char>& field, const std::string& text) {
 
 // --- Catalogue ---
 
+void DirectoryListDialog::refresh() {
+  lines = dir.lines;
+  count = dir.count;
+  entries = dir.entries;
+}
+
+void DirectoryListDialog::reread() {
+  tape_dir_read(dir);
+  refresh();
+  match_template(*this);
+  redraw_list();
+}
+
 CatalogDialog::CatalogDialog(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
 
 void CatalogDialog::refresh() {
