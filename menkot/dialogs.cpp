@@ -23,16 +23,6 @@ void choose_files() { error_box(nullptr, " Выберите файлы "_cp); }
 
 }  // namespace
 
-std::string checksum_status(std::uint16_t total, bool valid) {
-  char t[16];
-  if (valid) {
-    std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
-  } else {
-    std::snprintf(t, sizeof t, "%5s", "?");
-  }
-  return std::string(" Общая контрольная сумма: "_cpv) + t;
-}
-
 // --- Dialogs on the tape directory ---
 
 ChecksumDialog::ChecksumDialog(MenkotProgram& p) : TapeListDialog(p) {

@@ -26,10 +26,6 @@ struct MenkotProgram {
   std::unique_ptr<PcFileList> files;
 };
 
-// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
-// not be read.
-std::string checksum_status(std::uint16_t total, bool valid);
-
 // The dialogs that work on the tape directory and the transfer.
 class TapeListDialog : public DirectoryListDialog {
  public:

@@ -27,8 +27,6 @@ void transfer_detach(BackupTransfer& t);
 
 // " Файлов: " count (3) " длиной: " bytes (9) " байт".
 std::string catalog_selection_status(int count, std::uint32_t bytes);
-// " Общая контрольная сумма: " and the total right-aligned in 5.
-std::string catalog_sum_status(std::uint16_t total);
 
 class CatalogCopyDialog : public ListDialog {
  public:

@@ -146,6 +146,16 @@ void set_field(std::vector<char>& field, const std::string& text) {
 
 // --- Catalogue ---
 
+std::string checksum_status(std::uint16_t total, bool valid) {
+  char t[16];
+  if (valid) {
+    std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
+  } else {
+    std::snprintf(t, sizeof t, "%5s", "?");
+  }
+  return std::string(" Общая контрольная сумма: "_cpv) + t;
+}
+
 void DirectoryListDialog::refresh() {
   lines = dir.lines;
   count = dir.count;

@@ -109,6 +109,10 @@ std::string dialog_directory(const std::vector<char>& field, const std::string& 
 // Puts `text` into a field buffer (cut to its size).
 void set_field(std::vector<char>& field, const std::string& text);
 
+// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
+// not be read.
+std::string checksum_status(std::uint16_t total, bool valid);
+
 // A list dialog over the entries of a tape directory (which must outlive it).
 class DirectoryListDialog : public ListDialog {
  public:
