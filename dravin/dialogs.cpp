@@ -121,15 +121,9 @@ BackupDialog::BackupDialog(DravinProgram& p) : ListDialog(kDravinEntries), progr
 
 void BackupDialog::refresh() {
   PcFileList& list = *program.files;
-  const int n = pc_list_count(list);
-  pc_lines.clear();
-  pc_line_table.clear();
-  pc_lines.reserve(static_cast<std::size_t>(n));
-  const char* const* shown = pc_list_shown(list);
-  const std::uint64_t* sizes = pc_list_sizes(list);
-  for (int i = 0; i < n; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
-  for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
-  lines = pc_line_table.data();
+  model.set(pc_list_lines(list), marks.data());
+  const int n = model.count();
+  lines = model.texts();
   count = n;
   entries = nullptr;
   const std::uint16_t* pc_marks = pc_list_marks(list);
@@ -138,14 +132,7 @@ void BackupDialog::refresh() {
 }
 
 void BackupDialog::recount() {
-  selected = 0;
-  selected_bytes = 0;
-  const std::uint64_t* sizes = pc_list_sizes(*program.files);
-  for (int i = 0; i < count; ++i)
-    if (marks[static_cast<std::size_t>(i)] == 0) {
-      ++selected;
-      selected_bytes += sizes[i];
-    }
+  pc_selection_totals(marks.data(), pc_list_sizes(*program.files), count, selected, selected_bytes);
   status = dravin_pc_status(selected, selected_bytes);
   if (status_label) show_status(status);
 }

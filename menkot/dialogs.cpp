@@ -154,33 +154,18 @@ CopyToTapeDialog::CopyToTapeDialog(MenkotProgram& p)
 CopyToTapeDialog::~CopyToTapeDialog() { pc_list_chdir(*list, saved_dir); }
 
 void CopyToTapeDialog::refresh() {
-  count = pc_list_count(*list);
-  const char* const* shown = pc_list_shown(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  pc_lines.clear();
-  pc_line_table.clear();
-  for (int i = 0; i < count; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
-  for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
-  lines = pc_line_table.data();
+  model.set(pc_list_lines(*list), pc_list_marks(*list));
+  count = model.count();
+  lines = model.texts();
   if (list_box) {
     list_box->texts = lines;
-    list_box->marks = pc_list_marks(*list);
-    int widest = 1;
-    for (const std::string& l : pc_lines) widest = std::max(widest, static_cast<int>(l.size()));
-    list_box->widest = widest;
+    list_box->marks = model.marks();
+    list_box->widest = model.widest();
   }
 }
 
 void CopyToTapeDialog::recount() {
-  const std::uint16_t* m = pc_list_marks(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  selected = 0;
-  selected_bytes = 0;
-  for (int i = 0; i < count; ++i) {
-    if (m[i] != 0) continue;
-    ++selected;
-    selected_bytes += sizes[i];
-  }
+  pc_selection_totals(pc_list_marks(*list), pc_list_sizes(*list), count, selected, selected_bytes);
   show_status(selection_summary(selected, selected_bytes));
 }
 
