@@ -144,15 +144,7 @@ void BackupDialog::apply_mask() {
 }
 
 void BackupDialog::change_dir() {
-  const int r = pc_list_chdir(*program.files, target_dir.data());
-  if (r == PC_LIST_BAD_DIR) {
-    error_box(nullptr, "        Недопустимое имя каталога        "_cp);
-    return;
-  }
-  if (r == PC_LIST_NOT_READY) {
-    error_box(nullptr, "     Нет готовности устройства     "_cp);
-    return;
-  }
+  if (!pc_list_chdir_or_say(*program.files, target_dir.data())) return;
   refresh();
   redraw_list();
 }

@@ -42,6 +42,14 @@ std::string selection_summary(int selected, std::uint64_t total) {
                               " байт"_cpv);
 }
 
+bool pc_list_chdir_or_say(PcFileList& list, std::string_view path) {
+  const int r = pc_list_chdir(list, path);
+  if (r == PC_LIST_OK) return true;
+  error_box(nullptr, r == PC_LIST_NOT_READY ? "     Нет готовности устройства     "_cp
+                                            : "        Недопустимое имя каталога        "_cp);
+  return false;
+}
+
 void pc_list_notice_truncated(const PcFileList& list) {
   if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
 }

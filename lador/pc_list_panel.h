@@ -40,6 +40,10 @@ void pc_selection_totals(const std::uint16_t* marks, const std::uint64_t* sizes,
 // " Выбрано файлов: " count " общей длиной: " bytes " байт".
 std::string selection_summary(int selected, std::uint64_t total);
 
+// pc_list_chdir with its failure said in a box of no title (" Нет готовности устройства " or
+// " Недопустимое имя каталога "): true when the list is in the new directory.
+bool pc_list_chdir_or_say(PcFileList& list, std::string_view path);
+
 // The notice of a list cut at kPcListMax files, when it is (" Файлы ПК ").
 void pc_list_notice_truncated(const PcFileList& list);
 

@@ -177,15 +177,7 @@ void CopyToTapeDialog::apply_mask() {
 }
 
 void CopyToTapeDialog::change_dir() {
-  const int r = pc_list_chdir(*list, std::string(target_dir.data()));
-  if (r == PC_LIST_NOT_READY) {
-    error_box(nullptr, "     Нет готовности устройства     "_cp);
-    return;
-  }
-  if (r != PC_LIST_OK) {
-    error_box(nullptr, "        Недопустимое имя каталога        "_cp);
-    return;
-  }
+  if (!pc_list_chdir_or_say(*list, target_dir.data())) return;
   refresh();
   recount();
   redraw_list();
