@@ -12,6 +12,7 @@
 #include "lador/pc_file_list.h"
 #include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
+#include "toolkit/list_model.h"
 #include "toolkit/window.h"
 
 inline constexpr int kMenkotEntries = kTapeDirMax;
@@ -72,8 +73,7 @@ class CopyToTapeDialog : public ListDialog {
   std::string saved_dir;
   char id[3] = {};
   char mask[13] = {};
-  std::vector<std::string> pc_lines;
-  std::vector<const char*> pc_line_table;
+  ListModel model;  // the PC files' lines
   int selected = 0;
   std::uint64_t selected_bytes = 0;
 };

@@ -199,3 +199,18 @@ Window* init_dialog_new(TapeDirectory& dir, const char* help_topic) {
              }));
   return w;
 }
+
+MenuItem catalog_menu_item(TapeDirectory& dir) {
+  TapeDirectory* d = &dir;
+  return {" ~Каталог МЛ "_cp,
+          [d](ClientData*, Event&) { catalog_dialog_run(*d, kTapeDirMax, "Ладор: каталог МЛ"_cp); }, false};
+}
+
+MenuItem init_menu_item(TapeDirectory& dir) {
+  TapeDirectory* d = &dir;
+  return {" ~Инициализация МЛ "_cp,
+          [d](ClientData*, Event&) {
+            winstack_exec(window_stack(), init_dialog_new(*d, "Ладор: инициализация МЛ"_cp));
+          },
+          false};
+}

@@ -23,6 +23,7 @@
 
 #include "toolkit/input_line.h"
 #include "toolkit/list_box.h"
+#include "toolkit/menu.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
 
@@ -130,3 +131,8 @@ void catalog_dialog_run(TapeDirectory& dir, int capacity, const char* help_topic
 Window* init_dialog_new(TapeDirectory& dir, const char* help_topic);
 // The initialisation itself: 1, or -1 after the message.
 int initialise_tape(TapeDirectory& dir);
+
+// The main-menu items of these two dialogs over `dir` (which must outlive the menu), with the
+// Ладор help topics: " ~Каталог МЛ " and " ~Инициализация МЛ ".
+MenuItem catalog_menu_item(TapeDirectory& dir);
+MenuItem init_menu_item(TapeDirectory& dir);
