@@ -157,6 +157,9 @@ class FileOut {
   bool close() {
     end_record();
     if (!writer_) return ok_;
+    // The data ended before the file did (a set cut short, a read that failed): it is named.
+    if (ok_ && next_ < info_.size && !gap_reported_) report(kOpFrom, " Пропущены блоки файла "_cpv, info_.name);
+    gap_reported_ = true;
     if (ok_ && !writer_->flush()) fail();
     writer_.reset();
     // the file takes its name only when whole; after a failure nothing is left of it

@@ -494,4 +494,56 @@ TEST_F(SaveSetOps, ARetriedBlockReplacesItsSpoiltCopy) {
   }
 }
 
+// Esc while a set is being written: the set gets its trailer with the blocks written, so the
+// tape still lists and takes the next set behind it; the file cut short is named on reading.
+TEST_F(SaveSetOps, EscWhileASetIsWrittenClosesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string keys = rig.path("keys");
+  std::string script;
+  for (int i = 0; i < 30; ++i) script += "async key 1E61\n";
+  script += "async key Esc\n";
+  std::ofstream(keys) << script;
+  // Run in a child of its own: the key script is taken when the keyboard is first used.
+  const auto run = [&]() -> int {
+    ::setenv("ZEP_KEYS", keys.c_str(), 1);
+    box_set_event_source(nullptr);
+    load({});
+    if (ss_init_tape(s) != 1) return 2;
+    const std::string src = rig.path("src");
+    fs::create_directories(src);
+    std::ofstream(src + "/big.dat", std::ios::binary) << std::string(60 * 7680, 'b');
+    std::ofstream(src + "/last.dat") << "last\n";
+    if (ss_copy_to_tape(s, src, "BROKEN", "*.*", {}) != -1) return 3;
+    const std::vector<std::string> said = {mt_error_text(rig.drive, MT_ERR_ESC),
+                                           " Набор сохранения записан не полностью "_cp};
+    if (rig.errors != said) return 4;
+    const Tape t = rig.tape();
+    // VOL1, HDR1, HDR2, a tape mark, the blocks, a tape mark, EOF1 with their count.
+    std::size_t blocks = 0;
+    while (4 + blocks < t.size() && !t[4 + blocks].mark) ++blocks;
+    if (blocks < 3 || blocks > 40 || 4 + blocks + 2 >= t.size()) return 5;
+    char count[8];
+    std::snprintf(count, sizeof count, "%06zu", blocks);
+    if (f11test::str(t[5 + blocks].data).substr(0, 4) != "EOF1" ||
+        f11test::str(t[5 + blocks].data).substr(54, 6) != count)
+      return 6;
+    rig.errors.clear();
+    load(t);
+    const auto lines = list("BROKEN");
+    if (lines.size() != 1 || lines[0].substr(0, 10) != "BIG.DAT;1 " || !rig.errors.empty()) return 7;
+    // The file cut short reads back as far as it went, and is named.
+    const std::string out = out_dir();
+    if (ss_copy_from_tape(s, "BROKEN", "*.*;*", {}, out) != 1) return 8;
+    if (rig.errors != std::vector<std::string>{std::string(" Пропущены блоки файла "_cpv) + "BIG.DAT;1 "}) return 9;
+    const std::string got = zep_test::slurp(out + "/BIG1.DAT");
+    if (got.empty() || got.size() >= 60 * 7680 || got != std::string(got.size(), 'b')) return 10;
+    rig.errors.clear();
+    fs::remove(src + "/big.dat");
+    if (ss_copy_to_tape(s, src, "NEXT", "*.*", {}) != 1 || !rig.errors.empty()) return 11;
+    if (list("*").size() != 2u || list("NEXT").size() != 1u) return 12;
+    return 0;
+  };
+  EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
