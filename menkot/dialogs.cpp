@@ -23,30 +23,7 @@ void choose_files() { error_box(nullptr, " Выберите файлы "_cp); }
 
 }  // namespace
 
-std::string checksum_status(std::uint16_t total, bool valid) {
-  char t[16];
-  if (valid) {
-    std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
-  } else {
-    std::snprintf(t, sizeof t, "%5s", "?");
-  }
-  return std::string(" Общая контрольная сумма: "_cpv) + t;
-}
-
 // --- Dialogs on the tape directory ---
-
-void TapeListDialog::refresh() {
-  lines = program.dir.lines;
-  count = program.dir.count;
-  entries = program.dir.entries;
-}
-
-void TapeListDialog::reread() {
-  tape_dir_read(program.dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
 
 ChecksumDialog::ChecksumDialog(MenkotProgram& p) : TapeListDialog(p) {
   for (int i = 0; i < kMenkotEntries; ++i) sum_lines[i] = sums[i];

@@ -26,17 +26,10 @@ struct MenkotProgram {
   std::unique_ptr<PcFileList> files;
 };
 
-// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
-// not be read.
-std::string checksum_status(std::uint16_t total, bool valid);
-
 // The dialogs that work on the tape directory and the transfer.
-class TapeListDialog : public ListDialog {
+class TapeListDialog : public DirectoryListDialog {
  public:
-  explicit TapeListDialog(MenkotProgram& p) : ListDialog(kMenkotEntries), program(p) {}
-  void refresh() override;
-  // Reads the directory again and applies the template.
-  void reread();
+  explicit TapeListDialog(MenkotProgram& p) : DirectoryListDialog(p.dir, kMenkotEntries), program(p) {}
   MenkotProgram& program;
 };
 

@@ -45,12 +45,6 @@ std::string catalog_selection_status(int count, std::uint32_t bytes) {
   return " Файлов: "_cp + std::string(n) + " длиной: "_cp + b + " байт"_cp;
 }
 
-std::string catalog_sum_status(std::uint16_t total) {
-  char t[16];
-  std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
-  return " Общая контрольная сумма: "_cp + std::string(t);
-}
-
 CatalogCopyDialog::CatalogCopyDialog(BackupCatalog& cat, BackupTransfer& t)
     : ListDialog(cat.capacity),
       catalog(cat),
@@ -94,7 +88,7 @@ void CatalogCopyDialog::show_selection() {
 void CatalogCopyDialog::checksums() {
   for (auto& s : sums) s.fill('\0');
   total = 0;
-  show_status(catalog_sum_status(total));
+  show_status(checksum_status(total, true));
   redraw(sum_window);
   CatalogCopyDialog* self = this;
   checksum_pass(
@@ -109,21 +103,8 @@ void CatalogCopyDialog::checksums() {
       },
       total);
   after_tape_operation(*this);
-  show_status(catalog_sum_status(total));
+  show_status(checksum_status(total, true));
   redraw(sum_window);
-}
-
-void TapeFileChoice::refresh() {
-  lines = dir.lines;
-  count = dir.count;
-  entries = dir.entries;
-}
-
-void TapeFileChoice::reread() {
-  tape_dir_read(dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
 }
 
 int TapeFileChoice::position(const char* waiting) {

@@ -27,8 +27,6 @@ void transfer_detach(BackupTransfer& t);
 
 // " Файлов: " count (3) " длиной: " bytes (9) " байт".
 std::string catalog_selection_status(int count, std::uint32_t bytes);
-// " Общая контрольная сумма: " and the total right-aligned in 5.
-std::string catalog_sum_status(std::uint16_t total);
 
 class CatalogCopyDialog : public ListDialog {
  public:
@@ -60,17 +58,13 @@ class CatalogCopyDialog : public ListDialog {
 };
 
 // The tape directory as a list to choose a file from (a backup file, a volume).
-class TapeFileChoice : public ListDialog {
+class TapeFileChoice : public DirectoryListDialog {
  public:
-  TapeFileChoice(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
-  void refresh() override;
-  // Reads the directory again, applies the template and redraws.
-  void reread();
+  TapeFileChoice(TapeDirectory& directory, int capacity) : DirectoryListDialog(directory, capacity) {}
   // Positions the tape at the start of the file of the entry under the cursor, from the load
   // point, with `waiting` in the message line meanwhile: its tape file, or -1 (an empty list,
   // or a failure shown, the tape rewound).
   int position(const char* waiting);
-  TapeDirectory& dir;
   Label* message = nullptr;
   int message_width = 0;
 };

@@ -146,6 +146,29 @@ void set_field(std::vector<char>& field, const std::string& text) {
 
 // --- Catalogue ---
 
+std::string checksum_status(std::uint16_t total, bool valid) {
+  char t[16];
+  if (valid) {
+    std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
+  } else {
+    std::snprintf(t, sizeof t, "%5s", "?");
+  }
+  return std::string(" Общая контрольная сумма: "_cpv) + t;
+}
+
+void DirectoryListDialog::refresh() {
+  lines = dir.lines;
+  count = dir.count;
+  entries = dir.entries;
+}
+
+void DirectoryListDialog::reread() {
+  tape_dir_read(dir);
+  refresh();
+  match_template(*this);
+  redraw_list();
+}
+
 CatalogDialog::CatalogDialog(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
 
 void CatalogDialog::refresh() {

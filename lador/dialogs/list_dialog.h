@@ -109,6 +109,21 @@ std::string dialog_directory(const std::vector<char>& field, const std::string& 
 // Puts `text` into a field buffer (cut to its size).
 void set_field(std::vector<char>& field, const std::string& text);
 
+// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
+// not be read.
+std::string checksum_status(std::uint16_t total, bool valid);
+
+// A list dialog over the entries of a tape directory (which must outlive it).
+class DirectoryListDialog : public ListDialog {
+ public:
+  DirectoryListDialog(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
+  // Points the list at the directory's lines and entries.
+  void refresh() override;
+  // Reads the directory again, applies the template and redraws.
+  void reread();
+  TapeDirectory& dir;
+};
+
 // --- The catalogue and the initialisation ---
 
 // The directory listed, with catalog_summary (toolkit/catalog_writer.h) as its status.

@@ -91,6 +91,18 @@ bool fall_back_to_ansi() {
     else ::unsetenv("TERM");
     return false;
   }
+  // The same entry, read by curses from TERMINFO, with the wrap at the last column as terminals
+  // have it now (the programs that zep starts inherit both).
+  const std::string entry = detail::ansi_entry_with_late_wrap();
+  if (!entry.empty()) {
+    const char* ti = std::getenv("TERMINFO");
+    const std::string before = ti != nullptr ? ti : "";
+    ::setenv("TERMINFO", entry.c_str(), 1);
+    if (!detail::terminfo_usable()) {
+      if (ti != nullptr) ::setenv("TERMINFO", before.c_str(), 1);
+      else ::unsetenv("TERMINFO");
+    }
+  }
   std::string name = given;
   for (char& c : name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
