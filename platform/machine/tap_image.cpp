@@ -77,6 +77,7 @@ constexpr std::size_t kPending = std::size_t{4} << 20;
 // point from which they are found again when the tape moves back past that.
 constexpr std::size_t kStride = 4096;
 constexpr std::size_t kKeep = 8 * kStride;
+std::atomic<TapImage*> g_signal_image{nullptr};  // the image opened last, for flush_on_signal
 }  // namespace
 
 TapeObject* TapImage::object_at(std::size_t i) {
@@ -142,6 +143,9 @@ TapImage::~TapImage() { close(); }
 
 void TapImage::close() {
   flush();
+  TapImage* self = this;
+  g_signal_image.compare_exchange_strong(self, nullptr);
+  pending_length_ = 0;
   pending_.reset();
   window_.reset();
   deferred_error_ = false;
@@ -216,6 +220,7 @@ TapeStatus TapImage::open(const std::string& path) {
       continue;
     }
     fd_ = fd;
+    g_signal_image = this;
     read_only_ = read_only;
     created_ = created;
     attached_ = true;
@@ -245,6 +250,7 @@ bool TapImage::ensure_writable() {
     return false;
   }
   fd_ = fd;
+  g_signal_image = this;
   created_ = true;
   return scan() == TapeStatus::ok;
 }
@@ -358,27 +364,51 @@ TapeStatus TapImage::take_deferred_error() {
 bool TapImage::collect(std::initializer_list<Piece> pieces, std::uint64_t at) {
   std::size_t size = 0;
   for (const Piece& piece : pieces) size += piece.size;
-  if (pending_length_ > 0 && at != pending_at_ + pending_length_) return false;
-  if (pending_length_ + size > kPending) return false;
+  std::size_t length = pending_length_.load(std::memory_order_relaxed);
+  if (length > 0 && at != pending_at_ + length) return false;
+  if (length + size > kPending) return false;
   if (!pending_) pending_ = std::make_unique<std::uint8_t[]>(kPending);
-  if (pending_length_ == 0) pending_at_ = at;
+  if (length == 0) pending_at_ = at;
   for (const Piece& piece : pieces) {
-    if (piece.size) std::memcpy(pending_.get() + pending_length_, piece.data, piece.size);
-    pending_length_ += piece.size;
+    if (piece.size) std::memcpy(pending_.get() + length, piece.data, piece.size);
+    length += piece.size;
   }
+  std::atomic_signal_fence(std::memory_order_release);
+  pending_length_.store(length, std::memory_order_relaxed);
   return true;
+}
+
+void TapImage::flush_on_signal() {
+  const TapImage* image = g_signal_image.load(std::memory_order_relaxed);
+  if (image == nullptr || image->fd_ < 0) return;
+  std::size_t length = image->pending_length_.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (length == 0) return;
+  if (image->disk_size_ > image->pending_at_ && ::ftruncate(image->fd_, off_t(image->pending_at_)) != 0) return;
+  const std::uint8_t* p = image->pending_.get();
+  std::uint64_t at = image->pending_at_;
+  while (length > 0) {
+    const ssize_t put = ::pwrite(image->fd_, p, length, off_t(at));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    p += put;
+    at += std::uint64_t(put);
+    length -= std::size_t(put);
+  }
 }
 
 // The file is first cut where the collected records go, so that a write cut short leaves at
 // most a damaged end, never old data behind new.
 bool TapImage::flush() {
-  if (pending_length_ == 0) return true;
-  const std::size_t length = std::exchange(pending_length_, 0);
+  // what is collected stays published until it is written, for flush_on_signal
+  const std::size_t length = pending_length_.load(std::memory_order_relaxed);
+  if (length == 0) return true;
   const bool cut = disk_size_ <= pending_at_ || ::ftruncate(fd_, off_t(pending_at_)) == 0;
   if (cut) disk_size_ = std::min(disk_size_, pending_at_);
   if (!cut || !pwrite_all(pending_.get(), length, pending_at_)) {
     // the image is found again as the file now holds it
     error_ = path_ + ": " + std::strerror(errno);
+    pending_length_ = 0;
     const std::size_t keep = index_;
     scan();
     find_objects(keep + 1);
@@ -386,6 +416,7 @@ bool TapImage::flush() {
     return false;
   }
   disk_size_ = pending_at_ + length;
+  pending_length_ = 0;
   return true;
 }
 

@@ -21,6 +21,7 @@
 // Nothing here prints or logs: every operation returns a TapeStatus.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -117,6 +118,9 @@ class TapImage {
   void rewind();
   // Sends the records collected in memory to the file; false (with error()) when that failed.
   bool flush();
+  // The same for the image opened last, from a handler of a signal that ends the program
+  // (async-signal safe; the whole records collected go out, nothing else changes).
+  static void flush_on_signal();
   // Records and tape marks in front of the position (erase gaps not counted).
   std::size_t records_before() const;
 
@@ -193,7 +197,8 @@ class TapImage {
   std::unique_ptr<ScanWindow> window_;
   // Records collected for one write at pending_at_; the file is cut there first when longer.
   std::unique_ptr<std::uint8_t[]> pending_;
-  std::size_t pending_length_ = 0;
+  // published only when whole records are in, for flush_on_signal
+  std::atomic<std::size_t> pending_length_ = 0;
   std::uint64_t pending_at_ = 0;
   bool deferred_error_ = false;  // a write that failed where no status could say so
   std::size_t index_ = 0;

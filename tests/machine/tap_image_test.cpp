@@ -316,6 +316,20 @@ TEST(TapImage, RecordsGoToTheFileAtTheMarkAndAFailedWriteIsSaidThere) {
     EXPECT_EQ(read_file(path), after);
   }
 
+  // A program ended by a signal sends out the whole records collected, from the handler.
+  {
+    write_file(path, before);
+    TapImage image;
+    ASSERT_EQ(image.open(path), TapeStatus::ok);
+    ASSERT_EQ(image.write_record(counting(8)), TapeStatus::ok);
+    ASSERT_EQ(image.write_record(counting(3)), TapeStatus::ok);
+    TapImage::flush_on_signal();
+    Bytes after;
+    record(after, counting(8));
+    record(after, counting(3));
+    EXPECT_EQ(read_file(path), after);
+  }
+
   // The file may not grow past 4100 bytes: the third record of 2000 bytes does not fit.
   const std::string full = dir.file("full.tap");
   rlimit old {};
