@@ -10,6 +10,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/list_box.h"
 #include "toolkit/menu.h"
@@ -21,12 +22,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void rewind_tape(TapeDrive& drive) { mt_command(drive, MT_CMD_REWIND, 0); }
-
-bool blank(const char* text) {
-  for (; *text; ++text)
-    if (*text != ' ') return false;
-  return true;
-}
 
 std::string trimmed(const char* text) {
   std::string s(text);
@@ -126,15 +121,9 @@ BackupDialog::BackupDialog(DravinProgram& p) : ListDialog(kDravinEntries), progr
 
 void BackupDialog::refresh() {
   PcFileList& list = *program.files;
-  const int n = pc_list_count(list);
-  pc_lines.clear();
-  pc_line_table.clear();
-  pc_lines.reserve(static_cast<std::size_t>(n));
-  const char* const* shown = pc_list_shown(list);
-  const std::uint64_t* sizes = pc_list_sizes(list);
-  for (int i = 0; i < n; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
-  for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
-  lines = pc_line_table.data();
+  model.set(pc_list_lines(list), marks.data());
+  const int n = model.count();
+  lines = model.texts();
   count = n;
   entries = nullptr;
   const std::uint16_t* pc_marks = pc_list_marks(list);
@@ -143,14 +132,7 @@ void BackupDialog::refresh() {
 }
 
 void BackupDialog::recount() {
-  selected = 0;
-  selected_bytes = 0;
-  const std::uint64_t* sizes = pc_list_sizes(*program.files);
-  for (int i = 0; i < count; ++i)
-    if (marks[static_cast<std::size_t>(i)] == 0) {
-      ++selected;
-      selected_bytes += sizes[i];
-    }
+  pc_selection_totals(marks.data(), pc_list_sizes(*program.files), count, selected, selected_bytes);
   status = dravin_pc_status(selected, selected_bytes);
   if (status_label) show_status(status);
 }
@@ -162,15 +144,7 @@ void BackupDialog::apply_mask() {
 }
 
 void BackupDialog::change_dir() {
-  const int r = pc_list_chdir(*program.files, target_dir.data());
-  if (r == PC_LIST_BAD_DIR) {
-    error_box(nullptr, "        Недопустимое имя каталога        "_cp);
-    return;
-  }
-  if (r == PC_LIST_NOT_READY) {
-    error_box(nullptr, "     Нет готовности устройства     "_cp);
-    return;
-  }
+  if (!pc_list_chdir_or_say(*program.files, target_dir.data())) return;
   refresh();
   redraw_list();
 }
@@ -181,7 +155,7 @@ void BackupDialog::write() {
     error_box(nullptr, " Выберите файлы "_cp);
     return;
   }
-  if (blank(id) || blank(name1) || blank(name2)) {
+  if (str_is_blank(id) || str_is_blank(name1) || str_is_blank(name2)) {
     error_box(nullptr, " Поля: Пользователь, Имя1, Имя2 должны быть заполнены "_cp);
     return;
   }
@@ -228,14 +202,8 @@ void backup_dialog_run(DravinProgram& p) {
 Window* dravin_menu_new(DravinProgram& program) {
   DravinProgram* p = &program;
   std::vector<MenuItem> items;
-  items.push_back({" ~Каталог МЛ "_cp,
-                   [p](ClientData*, Event&) { catalog_dialog_run(p->dir, kTapeDirMax, "Ладор: каталог МЛ"_cp); },
-                   false});
-  items.push_back({" ~Инициализация МЛ "_cp,
-                   [p](ClientData*, Event&) {
-                     winstack_exec(window_stack(), init_dialog_new(p->dir, "Ладор: инициализация МЛ"_cp));
-                   },
-                   false});
+  items.push_back(catalog_menu_item(p->dir));
+  items.push_back(init_menu_item(p->dir));
   items.push_back({" ~Копировать с МЛ & подсчет КС "_cp, [p](ClientData*, Event&) { choice_dialog_run(*p); }, false});
   items.push_back({" ~Копировать на МЛ "_cp, [p](ClientData*, Event&) { backup_dialog_run(*p); }, false});
   items.push_back({" ~Выход "_cp, stop_cb, false});

@@ -16,6 +16,7 @@
 #include "lador/pc_file_list.h"
 #include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
+#include "toolkit/list_model.h"
 #include "toolkit/window.h"
 
 inline constexpr int kDravinEntries = kBackupCatalogMax;
@@ -65,8 +66,7 @@ class BackupDialog : public ListDialog {
   char name1[7] = {};
   char name2[7] = "BACKUP";
   char mask[13] = {};
-  std::vector<std::string> pc_lines;
-  std::vector<const char*> pc_line_table;
+  ListModel model;  // the PC files' lines; the marks are the dialog's own
   int selected = 0;
   std::uint64_t selected_bytes = 0;
 };

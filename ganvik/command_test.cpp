@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ganvik/check_character.h"
+#include "ganvik/text_format.h"
 #include "platform/console/cp866.h"
 #include "platform/machine/machine.h"
 #include "tape/test_driver.h"
@@ -65,11 +66,7 @@ void cmd_irq_handler() {
   pic_unmask_irq5();
 }
 
-std::string format(const char* fmt, auto... args) {
-  char buffer[500];  // the screen routine formats into as much
-  const int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof buffer - 1));
-}
+using ganvik::format;
 
 class CommandTest {
  public:

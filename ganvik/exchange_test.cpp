@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "ganvik/text_format.h"
 #include "platform/console/cp866.h"
 #include "platform/machine/machine.h"
 #include "tape/test_driver.h"
@@ -28,11 +29,7 @@ constexpr unsigned kMinZone = 4, kMaxZone = 2048, kZoneLimit = 256;
 // How long the test waits for the tape to stop before it goes on anyway.
 constexpr std::uint64_t kStopWaitUs = 7'000'000;
 
-std::string format(const char* fmt, auto... args) {
-  char buffer[500];
-  const int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof buffer - 1));
-}
+using ganvik::format;
 
 // A line for the screen ("\n\r" or "\r\n" in front) and the same for the log ("\n").
 std::string log_form(std::string_view screen_text) {

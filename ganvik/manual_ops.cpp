@@ -9,6 +9,7 @@
 
 #include "ganvik/check_character.h"
 #include "ganvik/ganvik.h"
+#include "ganvik/text_format.h"
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/input/keyboard.h"
@@ -30,11 +31,6 @@ unsigned g_zone_length = 512;
 constexpr std::uint16_t kRk = 0x3E0, kRvv = 0x3E1, kRsz = 0x3E2, kRtr = 0x3E3, kRs = 0x3E4,
                         kRosh = 0x3E5, kRpk = 0x3E6, kRnd = 0x3E7, kDmaStatus = 0x08;
 
-std::string format(const char* fmt, auto... args) {
-  char buffer[500];
-  const int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof buffer - 1));
-}
 
 void restore(const conio::TextInfo& info) {
   conio::window(info.winleft, info.wintop, info.winright, info.winbottom);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ganvik/text_format.h"
 #include "platform/console/cp866.h"
 #include "platform/machine/machine.h"
 #include "tape/test_driver.h"
@@ -58,11 +59,7 @@ constexpr const char* kResultLines[10] = {
 // The values last measured: a skipped step keeps what an earlier run left.
 std::array<std::uint16_t, kTimingValues> g_values{};
 
-std::string format(const char* fmt, auto... args) {
-  char buffer[500];
-  const int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
-  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(std::size_t(n), sizeof buffer - 1));
-}
+using ganvik::format;
 
 class TimingTest {
  public:

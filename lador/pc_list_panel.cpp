@@ -42,6 +42,14 @@ std::string selection_summary(int selected, std::uint64_t total) {
                               " байт"_cpv);
 }
 
+bool pc_list_chdir_or_say(PcFileList& list, std::string_view path) {
+  const int r = pc_list_chdir(list, path);
+  if (r == PC_LIST_OK) return true;
+  error_box(nullptr, r == PC_LIST_NOT_READY ? "     Нет готовности устройства     "_cp
+                                            : "        Недопустимое имя каталога        "_cp);
+  return false;
+}
+
 void pc_list_notice_truncated(const PcFileList& list) {
   if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
 }
@@ -94,27 +102,35 @@ Label* PcListPanel::summary_line(int col, int row) {
   return summary_label_;
 }
 
-void PcListPanel::rebuild() {
+std::vector<std::string> pc_list_lines(
+    const PcFileList& list, const std::function<std::string(std::string_view shown, std::uint64_t size)>& line) {
   const int count = pc_list_count(list);
   const char* const* shown = pc_list_shown(list);
   const std::uint64_t* sizes = pc_list_sizes(list);
   std::vector<std::string> lines;
   lines.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) lines.push_back(line_(shown[i], sizes[i]));
-  model_.set(std::move(lines), pc_list_marks(list));
+  for (int i = 0; i < count; ++i) lines.push_back(line(shown[i], sizes[i]));
+  return lines;
+}
+
+void PcListPanel::rebuild() {
+  model_.set(pc_list_lines(list, line_), pc_list_marks(list));
   if (box_) model_.attach(*box_);
 }
 
-void PcListPanel::recount() {
-  const std::uint16_t* marks = pc_list_marks(list);
-  const std::uint64_t* sizes = pc_list_sizes(list);
+void pc_selection_totals(const std::uint16_t* marks, const std::uint64_t* sizes, int count, int& selected,
+                         std::uint64_t& total) {
   selected = 0;
   total = 0;
-  for (int i = 0; i < model_.count(); ++i) {
+  for (int i = 0; i < count; ++i) {
     if (marks[i] != 0) continue;
     ++selected;
     total += sizes[i];
   }
+}
+
+void PcListPanel::recount() {
+  pc_selection_totals(pc_list_marks(list), pc_list_sizes(list), model_.count(), selected, total);
   summary = summary_format_(selected, total);
   kit_show_label(summary_label_, summary);
 }

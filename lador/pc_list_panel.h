@@ -28,8 +28,21 @@ std::string pc_list_line(std::string_view shown_name, std::uint64_t size);
 // CP866 has no '»' (its 0xAF is the letter 'п'): the arrow '→' marks the cut.
 inline constexpr char kPcListCutMark = '\x1A';
 
+// The list lines of every file of the list, in its order.
+std::vector<std::string> pc_list_lines(
+    const PcFileList& list,
+    const std::function<std::string(std::string_view shown, std::uint64_t size)>& line = pc_list_line);
+
+// How many of the first `count` files are marked (mark word 0), and their bytes.
+void pc_selection_totals(const std::uint16_t* marks, const std::uint64_t* sizes, int count, int& selected,
+                         std::uint64_t& total);
+
 // " Выбрано файлов: " count " общей длиной: " bytes " байт".
 std::string selection_summary(int selected, std::uint64_t total);
+
+// pc_list_chdir with its failure said in a box of no title (" Нет готовности устройства " or
+// " Недопустимое имя каталога "): true when the list is in the new directory.
+bool pc_list_chdir_or_say(PcFileList& list, std::string_view path);
 
 // The notice of a list cut at kPcListMax files, when it is (" Файлы ПК ").
 void pc_list_notice_truncated(const PcFileList& list);

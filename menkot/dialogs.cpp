@@ -9,6 +9,7 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
+#include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/menu.h"
 #include "toolkit/scroll_bar.h"
@@ -20,38 +21,9 @@ const Palette& kP = kPalette;
 
 void choose_files() { error_box(nullptr, " Выберите файлы "_cp); }
 
-bool blank(const char* text) {
-  for (; *text != '\0'; ++text)
-    if (*text != ' ') return false;
-  return true;
-}
-
 }  // namespace
 
-std::string checksum_status(std::uint16_t total, bool valid) {
-  char t[16];
-  if (valid) {
-    std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
-  } else {
-    std::snprintf(t, sizeof t, "%5s", "?");
-  }
-  return std::string(" Общая контрольная сумма: "_cpv) + t;
-}
-
 // --- Dialogs on the tape directory ---
-
-void TapeListDialog::refresh() {
-  lines = program.dir.lines;
-  count = program.dir.count;
-  entries = program.dir.entries;
-}
-
-void TapeListDialog::reread() {
-  tape_dir_read(program.dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
-}
 
 ChecksumDialog::ChecksumDialog(MenkotProgram& p) : TapeListDialog(p) {
   for (int i = 0; i < kMenkotEntries; ++i) sum_lines[i] = sums[i];
@@ -113,10 +85,7 @@ Window* checksum_dialog_new(ChecksumDialog* cmd) {
 }
 
 CopyFromTapeDialog::CopyFromTapeDialog(MenkotProgram& p) : TapeListDialog(p) {
-  target_dir.assign(kLadorDirFieldSize, '\0');
-  start_dir = dos::getcwd();
-  start_shown = dos::linux_name_to_cp866(start_dir);
-  set_field(target_dir, start_shown);
+  target_from_cwd();
 }
 
 void CopyFromTapeDialog::copy() {
@@ -126,7 +95,7 @@ void CopyFromTapeDialog::copy() {
   }
   program.transfer.progress = progress;
   copy_files_from_tape(program.transfer, entries, count, marks.data(),
-                       dialog_directory(target_dir, start_dir, start_shown));
+                       target());
   program.transfer.progress = nullptr;
   after_tape_operation(*this);
 }
@@ -159,33 +128,18 @@ CopyToTapeDialog::CopyToTapeDialog(MenkotProgram& p)
 CopyToTapeDialog::~CopyToTapeDialog() { pc_list_chdir(*list, saved_dir); }
 
 void CopyToTapeDialog::refresh() {
-  count = pc_list_count(*list);
-  const char* const* shown = pc_list_shown(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  pc_lines.clear();
-  pc_line_table.clear();
-  for (int i = 0; i < count; ++i) pc_lines.push_back(pc_list_line(shown[i], sizes[i]));
-  for (const std::string& l : pc_lines) pc_line_table.push_back(l.c_str());
-  lines = pc_line_table.data();
+  model.set(pc_list_lines(*list), pc_list_marks(*list));
+  count = model.count();
+  lines = model.texts();
   if (list_box) {
     list_box->texts = lines;
-    list_box->marks = pc_list_marks(*list);
-    int widest = 1;
-    for (const std::string& l : pc_lines) widest = std::max(widest, static_cast<int>(l.size()));
-    list_box->widest = widest;
+    list_box->marks = model.marks();
+    list_box->widest = model.widest();
   }
 }
 
 void CopyToTapeDialog::recount() {
-  const std::uint16_t* m = pc_list_marks(*list);
-  const std::uint64_t* sizes = pc_list_sizes(*list);
-  selected = 0;
-  selected_bytes = 0;
-  for (int i = 0; i < count; ++i) {
-    if (m[i] != 0) continue;
-    ++selected;
-    selected_bytes += sizes[i];
-  }
+  pc_selection_totals(pc_list_marks(*list), pc_list_sizes(*list), count, selected, selected_bytes);
   show_status(selection_summary(selected, selected_bytes));
 }
 
@@ -197,15 +151,7 @@ void CopyToTapeDialog::apply_mask() {
 }
 
 void CopyToTapeDialog::change_dir() {
-  const int r = pc_list_chdir(*list, std::string(target_dir.data()));
-  if (r == PC_LIST_NOT_READY) {
-    error_box(nullptr, "     Нет готовности устройства     "_cp);
-    return;
-  }
-  if (r != PC_LIST_OK) {
-    error_box(nullptr, "        Недопустимое имя каталога        "_cp);
-    return;
-  }
+  if (!pc_list_chdir_or_say(*list, target_dir.data())) return;
   refresh();
   recount();
   redraw_list();
@@ -214,7 +160,7 @@ void CopyToTapeDialog::change_dir() {
 
 void CopyToTapeDialog::copy(bool id_first) {
   recount();
-  const bool no_id = blank(id);
+  const bool no_id = str_is_blank(id);
   if (id_first && no_id) {
     error_box(nullptr, " Не введен идентификатор пользователя !!! "_cp);
     return;
@@ -259,9 +205,7 @@ Window* copy_to_dialog_new(CopyToTapeDialog* cmd) {
 Window* main_menu_new(MenkotProgram& program) {
   MenkotProgram* p = &program;
   std::vector<MenuItem> items;
-  items.push_back({" ~Каталог МЛ "_cp,
-                   [p](ClientData*, Event&) { catalog_dialog_run(p->dir, kMenkotEntries, "Ладор: каталог МЛ"_cp); },
-                   false});
+  items.push_back(catalog_menu_item(p->dir));
   items.push_back({" ~Контрольная сумма МЛ "_cp,
                    [p](ClientData*, Event&) {
                      if (tape_dir_read(p->dir) < 0) return;
@@ -285,11 +229,7 @@ Window* main_menu_new(MenkotProgram& program) {
                      winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeDialog(*p)));
                    },
                    false});
-  items.push_back({" ~Инициализация МЛ "_cp,
-                   [p](ClientData*, Event&) {
-                     winstack_exec(window_stack(), init_dialog_new(p->dir, "Ладор: инициализация МЛ"_cp));
-                   },
-                   false});
+  items.push_back(init_menu_item(p->dir));
   items.push_back({" ~Выход "_cp, stop_cb, false});
   return menu_init(title_init(" Copy "_cpv, kP.menu_hot, kP.menu), 9, 7, kP.menu_hi, kP.menu, kP.menu_hi_hot,
                    kP.menu_hot, FRAME_DOUBLE, std::move(items), false, "Ладор: операции с МЛ"_cp);

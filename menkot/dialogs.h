@@ -12,6 +12,7 @@
 #include "lador/pc_file_list.h"
 #include "lador/tape_directory.h"
 #include "platform/machine/machine.h"
+#include "toolkit/list_model.h"
 #include "toolkit/window.h"
 
 inline constexpr int kMenkotEntries = kTapeDirMax;
@@ -25,17 +26,10 @@ struct MenkotProgram {
   std::unique_ptr<PcFileList> files;
 };
 
-// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
-// not be read.
-std::string checksum_status(std::uint16_t total, bool valid);
-
 // The dialogs that work on the tape directory and the transfer.
-class TapeListDialog : public ListDialog {
+class TapeListDialog : public DirectoryListDialog {
  public:
-  explicit TapeListDialog(MenkotProgram& p) : ListDialog(kMenkotEntries), program(p) {}
-  void refresh() override;
-  // Reads the directory again and applies the template.
-  void reread();
+  explicit TapeListDialog(MenkotProgram& p) : DirectoryListDialog(p.dir, kMenkotEntries), program(p) {}
   MenkotProgram& program;
 };
 
@@ -54,7 +48,6 @@ class CopyFromTapeDialog : public TapeListDialog {
  public:
   explicit CopyFromTapeDialog(MenkotProgram& p);
   void copy();
-  std::string start_dir, start_shown;
 };
 
 class CopyToTapeDialog : public ListDialog {
@@ -72,8 +65,7 @@ class CopyToTapeDialog : public ListDialog {
   std::string saved_dir;
   char id[3] = {};
   char mask[13] = {};
-  std::vector<std::string> pc_lines;
-  std::vector<const char*> pc_line_table;
+  ListModel model;  // the PC files' lines
   int selected = 0;
   std::uint64_t selected_bytes = 0;
 };

@@ -157,6 +157,9 @@ class FileOut {
   bool close() {
     end_record();
     if (!writer_) return ok_;
+    // The data ended before the file did (a set cut short, a read that failed): it is named.
+    if (ok_ && next_ < info_.size && !gap_reported_) report(kOpFrom, " Пропущены блоки файла "_cpv, info_.name);
+    gap_reported_ = true;
     if (ok_ && !writer_->flush()) fail();
     writer_.reset();
     // the file takes its name only when whole; after a failure nothing is left of it
@@ -546,11 +549,10 @@ struct SetWriter {
     return PutResult::ok;
   }
 
-  PutResult file(const PcEntry& e) {
-    dos::File f = dos::File::open(e.path, dos::OpenMode::read);
-    const std::int64_t size = f.is_open() ? f.size() : -1;
+  PutResult file(const PcEntry& e, dos::File& f) {
+    const std::int64_t size = f.size();
     if (size < 0) {
-      report(kOpTo, " Ошибка откpытия файла "_cpv, e.shown);
+      report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
       return PutResult::pc_failed;
     }
     const bool binary_file = is_binary_ext(options.text_exts, e.path.substr(e.path.rfind('/') + 1));
@@ -741,6 +743,10 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
   PutResult failure = PutResult::ok;
   for (const PcEntry& e : found.files) {
     if (options.confirm && confirm_file_copy(e.shown) != 0) continue;
+    // Opened before anything of it goes to tape: a file that cannot be opened, is no longer a
+    // regular file, or is the tape image itself is refused (said) and the others go on.
+    dos::File f = open_pc_source(e.path, kOpTo);
+    if (!f.is_open()) continue;
     if (!started) {
       int sequence = 1;
       mt_command(*s.drive, MT_CMD_REWIND, 0);
@@ -762,7 +768,7 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
         break;
       }
     }
-    failure = sw.file(e);
+    failure = sw.file(e, f);
     if (failure != PutResult::ok) break;
   }
   if (!started) {

@@ -11,6 +11,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_model.h"
+#include "platform/machine/tap_image.h"
 #include "toolkit/boxes.h"
 #include "toolkit/help_file.h"
 #include "toolkit/window_stack.h"
@@ -39,6 +40,8 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
   // first file is opened are made before the figure is noted; the help file counts as open in
   // both figures.
   conio::backend();
+  // ended by a signal: the records the tape image collected still go to its file
+  conio::set_fatal_signal_hook(&pc::TapImage::flush_on_signal);
   conio::read_cell(1, 1);
   bios::shift_flags();
 

@@ -10,6 +10,12 @@ void str_cut_at_blank(char* text, int width) {
   text[i] = '\0';
 }
 
+bool str_is_blank(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (*text != ' ') return false;
+  return true;
+}
+
 void str_pad_copy(char* dest, const char* src, int width) {
   int i = 0;
   for (; i < width && src[i] != '\0'; ++i) dest[i] = src[i];

@@ -8,6 +8,9 @@
 // neither a blank nor the end of the text comes first.
 void str_cut_at_blank(char* text, int width);
 
+// True when the text is empty or holds only blanks (a field left unfilled).
+bool str_is_blank(const char* text);
+
 // Copies at most `width` characters of `src`, pads with blanks to `width` and ends with a NUL:
 // `dest` holds width + 1 bytes.
 void str_pad_copy(char* dest, const char* src, int width);

@@ -45,12 +45,6 @@ std::string catalog_selection_status(int count, std::uint32_t bytes) {
   return " Файлов: "_cp + std::string(n) + " длиной: "_cp + b + " байт"_cp;
 }
 
-std::string catalog_sum_status(std::uint16_t total) {
-  char t[16];
-  std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
-  return " Общая контрольная сумма: "_cp + std::string(t);
-}
-
 CatalogCopyDialog::CatalogCopyDialog(BackupCatalog& cat, BackupTransfer& t)
     : ListDialog(cat.capacity),
       catalog(cat),
@@ -61,10 +55,7 @@ CatalogCopyDialog::CatalogCopyDialog(BackupCatalog& cat, BackupTransfer& t)
     sums[i].fill('\0');
     sum_lines[i] = sums[i].data();
   }
-  start_dir = dos::getcwd();
-  start_shown = dos::linux_name_to_cp866(start_dir);
-  target_dir.assign(kLadorDirFieldSize, '\0');
-  set_field(target_dir, start_shown);
+  target_from_cwd();
   status = std::string(50, ' ');
   // The transfer shows its work in this window's progress bar while the window lives.
   transfer_attach(transfer, *this);
@@ -82,8 +73,6 @@ void CatalogCopyDialog::refresh() {
   entries = catalog.entries.data();
 }
 
-std::string CatalogCopyDialog::target() const { return dialog_directory(target_dir, start_dir, start_shown); }
-
 void CatalogCopyDialog::show_selection() {
   std::uint32_t bytes = 0;
   for (int i = 0; i < count; ++i)
@@ -94,7 +83,7 @@ void CatalogCopyDialog::show_selection() {
 void CatalogCopyDialog::checksums() {
   for (auto& s : sums) s.fill('\0');
   total = 0;
-  show_status(catalog_sum_status(total));
+  show_status(checksum_status(total, true));
   redraw(sum_window);
   CatalogCopyDialog* self = this;
   checksum_pass(
@@ -109,21 +98,8 @@ void CatalogCopyDialog::checksums() {
       },
       total);
   after_tape_operation(*this);
-  show_status(catalog_sum_status(total));
+  show_status(checksum_status(total, true));
   redraw(sum_window);
-}
-
-void TapeFileChoice::refresh() {
-  lines = dir.lines;
-  count = dir.count;
-  entries = dir.entries;
-}
-
-void TapeFileChoice::reread() {
-  tape_dir_read(dir);
-  refresh();
-  match_template(*this);
-  redraw_list();
 }
 
 int TapeFileChoice::position(const char* waiting) {

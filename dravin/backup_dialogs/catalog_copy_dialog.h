@@ -27,8 +27,6 @@ void transfer_detach(BackupTransfer& t);
 
 // " Файлов: " count (3) " длиной: " bytes (9) " байт".
 std::string catalog_selection_status(int count, std::uint32_t bytes);
-// " Общая контрольная сумма: " and the total right-aligned in 5.
-std::string catalog_sum_status(std::uint16_t total);
 
 class CatalogCopyDialog : public ListDialog {
  public:
@@ -46,12 +44,9 @@ class CatalogCopyDialog : public ListDialog {
                             std::uint16_t& total) = 0;
   // " ~Подсчет КС  ": the sums and the total emptied, the pass, then the column and the total.
   void checksums();
-  // The target directory as a Linux path.
-  std::string target() const;
 
   BackupCatalog& catalog;
   BackupTransfer& transfer;
-  std::string start_dir, start_shown;
   std::vector<std::array<char, 6>> sums;
   std::vector<const char*> sum_lines;
   std::uint16_t total = 0;
@@ -60,17 +55,13 @@ class CatalogCopyDialog : public ListDialog {
 };
 
 // The tape directory as a list to choose a file from (a backup file, a volume).
-class TapeFileChoice : public ListDialog {
+class TapeFileChoice : public DirectoryListDialog {
  public:
-  TapeFileChoice(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
-  void refresh() override;
-  // Reads the directory again, applies the template and redraws.
-  void reread();
+  TapeFileChoice(TapeDirectory& directory, int capacity) : DirectoryListDialog(directory, capacity) {}
   // Positions the tape at the start of the file of the entry under the cursor, from the load
   // point, with `waiting` in the message line meanwhile: its tape file, or -1 (an empty list,
   // or a failure shown, the tape rewound).
   int position(const char* waiting);
-  TapeDirectory& dir;
   Label* message = nullptr;
   int message_width = 0;
 };

@@ -6,6 +6,8 @@
 
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
 #include "tape/strings.h"
@@ -144,7 +146,39 @@ void set_field(std::vector<char>& field, const std::string& text) {
   field[n] = '\0';
 }
 
+void ListDialog::target_from_cwd() {
+  start_dir = dos::getcwd();
+  start_shown = dos::linux_name_to_cp866(start_dir);
+  target_dir.assign(kLadorDirFieldSize, '\0');
+  set_field(target_dir, start_shown);
+}
+
+std::string ListDialog::target() const { return dialog_directory(target_dir, start_dir, start_shown); }
+
 // --- Catalogue ---
+
+std::string checksum_status(std::uint16_t total, bool valid) {
+  char t[16];
+  if (valid) {
+    std::snprintf(t, sizeof t, "%5u", static_cast<unsigned>(total));
+  } else {
+    std::snprintf(t, sizeof t, "%5s", "?");
+  }
+  return std::string(" Общая контрольная сумма: "_cpv) + t;
+}
+
+void DirectoryListDialog::refresh() {
+  lines = dir.lines;
+  count = dir.count;
+  entries = dir.entries;
+}
+
+void DirectoryListDialog::reread() {
+  tape_dir_read(dir);
+  refresh();
+  match_template(*this);
+  redraw_list();
+}
 
 CatalogDialog::CatalogDialog(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
 
@@ -198,4 +232,19 @@ Window* init_dialog_new(TapeDirectory& dir, const char* help_topic) {
                if (initialise_tape(*d) > 0) stop_owner_cb(target, ev);
              }));
   return w;
+}
+
+MenuItem catalog_menu_item(TapeDirectory& dir) {
+  TapeDirectory* d = &dir;
+  return {" ~Каталог МЛ "_cp,
+          [d](ClientData*, Event&) { catalog_dialog_run(*d, kTapeDirMax, "Ладор: каталог МЛ"_cp); }, false};
+}
+
+MenuItem init_menu_item(TapeDirectory& dir) {
+  TapeDirectory* d = &dir;
+  return {" ~Инициализация МЛ "_cp,
+          [d](ClientData*, Event&) {
+            winstack_exec(window_stack(), init_dialog_new(*d, "Ладор: инициализация МЛ"_cp));
+          },
+          false};
 }

@@ -23,6 +23,7 @@
 
 #include "toolkit/input_line.h"
 #include "toolkit/list_box.h"
+#include "toolkit/menu.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
 
@@ -52,6 +53,11 @@ class ListDialog : public CommandRoot {
   void show_status(const std::string& text);
   // Redraws the list pane (list and scroll bar) and gives the focus back to the focused view.
   void redraw_list();
+  // Sizes target_dir and fills it with the current directory (kept as start_dir/start_shown).
+  void target_from_cwd();
+  // target_dir as a Linux path: the directory of target_from_cwd is the real one, also when
+  // its name has characters the screen cannot show.
+  std::string target() const;
 
   // The list.
   const char* const* lines = nullptr;
@@ -66,6 +72,7 @@ class ListDialog : public CommandRoot {
   char tmpl_name2[7] = "      ";
   // The PC directory the dialog copies to (CP866 as typed).
   std::vector<char> target_dir;
+  std::string start_dir, start_shown;  // the current directory at target_from_cwd, real and shown
 
   // The dialog's views, set when the window is built.
   ProgressBar* progress = nullptr;
@@ -108,6 +115,21 @@ std::string dialog_directory(const std::vector<char>& field, const std::string& 
 // Puts `text` into a field buffer (cut to its size).
 void set_field(std::vector<char>& field, const std::string& text);
 
+// " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
+// not be read.
+std::string checksum_status(std::uint16_t total, bool valid);
+
+// A list dialog over the entries of a tape directory (which must outlive it).
+class DirectoryListDialog : public ListDialog {
+ public:
+  DirectoryListDialog(TapeDirectory& directory, int capacity) : ListDialog(capacity), dir(directory) {}
+  // Points the list at the directory's lines and entries.
+  void refresh() override;
+  // Reads the directory again, applies the template and redraws.
+  void reread();
+  TapeDirectory& dir;
+};
+
 // --- The catalogue and the initialisation ---
 
 // The directory listed, with catalog_summary (toolkit/catalog_writer.h) as its status.
@@ -130,3 +152,8 @@ void catalog_dialog_run(TapeDirectory& dir, int capacity, const char* help_topic
 Window* init_dialog_new(TapeDirectory& dir, const char* help_topic);
 // The initialisation itself: 1, or -1 after the message.
 int initialise_tape(TapeDirectory& dir);
+
+// The main-menu items of these two dialogs over `dir` (which must outlive the menu), with the
+// Ладор help topics: " ~Каталог МЛ " and " ~Инициализация МЛ ".
+MenuItem catalog_menu_item(TapeDirectory& dir);
+MenuItem init_menu_item(TapeDirectory& dir);

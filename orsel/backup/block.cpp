@@ -61,13 +61,25 @@ bool retry_code(int code) {
          code == MT_ERR_PROGRAM;
 }
 
+// A check or bad-tape error comes after the block went over the head: a spoilt copy of it is on
+// the tape, which a later read would stop at.
+bool spoilt_copy_on_tape(int code) { return code == MT_ERR_CHECK || code == MT_ERR_BAD_TAPE; }
+
 // Two attempts; a write that fails both times is a failure. 1 written; 0 written, but Esc ends
-// the set; -1 failed.
+// the set; -1 failed. A failed attempt leaves no spoilt copy behind: the tape is taken back over
+// it, so that the second attempt, or after a failure the trailer, replaces it.
 int tape_write(BackupBlockWriter& w, const pc::DmaBuffer& buffer) {
   int rc = mt_write_block(*w.drive, buffer.far(), static_cast<int>(kWriteBlockSize));
   if (rc < 0 && retry_code(rc)) {
     ++w.rewritten;
+    if (spoilt_copy_on_tape(rc) && mt_command(*w.drive, MT_CMD_SPACE_REV, 1) != 0) {
+      // Where the tape stands is not known: the block is not tried again.
+      error_box(kOpWrite, mt_error_text(*w.drive, rc));
+      w.failed = true;
+      return -1;
+    }
     rc = mt_write_block(*w.drive, buffer.far(), static_cast<int>(kWriteBlockSize));
+    if (spoilt_copy_on_tape(rc)) mt_command(*w.drive, MT_CMD_SPACE_REV, 1);
   }
   if (rc == MT_ERR_ESC) {
     // The block went to tape before the key was seen.

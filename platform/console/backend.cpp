@@ -57,6 +57,7 @@ volatile std::sig_atomic_t g_winch = 0;
 volatile std::sig_atomic_t g_cont = 0;
 volatile std::sig_atomic_t g_suspended = 0;  // a child has the terminal
 const char* g_leave_bytes = nullptr;  // for the signal handler
+void (*volatile g_fatal_hook)() = nullptr;
 std::size_t g_leave_len = 0;
 
 void at_exit();
@@ -89,6 +90,18 @@ bool fall_back_to_ansi() {
     if (term != nullptr) ::setenv("TERM", given.c_str(), 1);
     else ::unsetenv("TERM");
     return false;
+  }
+  // The same entry, read by curses from TERMINFO, with the wrap at the last column as terminals
+  // have it now (the programs that zep starts inherit both).
+  const std::string entry = detail::ansi_entry_with_late_wrap();
+  if (!entry.empty()) {
+    const char* ti = std::getenv("TERMINFO");
+    const std::string before = ti != nullptr ? ti : "";
+    ::setenv("TERMINFO", entry.c_str(), 1);
+    if (!detail::terminfo_usable()) {
+      if (ti != nullptr) ::setenv("TERMINFO", before.c_str(), 1);
+      else ::unsetenv("TERMINFO");
+    }
   }
   std::string name = given;
   for (char& c : name)
@@ -157,6 +170,7 @@ void flush_pending_lines() {
 void on_fatal_signal(int sig) {
   // While a child runs, Ctrl-C and Ctrl-\ are the child's (it gets default handling on exec).
   if (g_suspended && (sig == SIGINT || sig == SIGQUIT)) return;
+  if (g_fatal_hook != nullptr) g_fatal_hook();
   if (g_leave_bytes != nullptr) write_all(STDOUT_FILENO, g_leave_bytes, g_leave_len);
   if (!g_suspended && g_session != nullptr && g_session->have_saved_modes)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_session->saved_modes);
@@ -391,6 +405,8 @@ void dump_screen() {
   const std::string text = dump_text();
   std::fwrite(text.data(), 1, text.size(), f.get());
 }
+
+void set_fatal_signal_hook(void (*hook)()) { g_fatal_hook = hook; }
 
 namespace detail {
 

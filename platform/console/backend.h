@@ -26,6 +26,10 @@ namespace conio {
 
 enum class Backend { headless, terminal };
 
+// Called first by the handler of the signals that end the program (it must be async-signal
+// safe): the tape image's collected records go to the file there.
+void set_fatal_signal_hook(void (*hook)());
+
 // The exit code of a headless run whose key script ran out while the program waited for input.
 inline constexpr int kScriptEndExitCode = 86;
 

@@ -73,13 +73,79 @@ class ScanWindow {
 namespace {
 // Records collected before they go to the file in one write.
 constexpr std::size_t kPending = std::size_t{4} << 20;
+// Objects are kept in memory from some way behind the position; every kStride-th one is a
+// point from which they are found again when the tape moves back past that.
+constexpr std::size_t kStride = 4096;
+constexpr std::size_t kKeep = 8 * kStride;
+std::atomic<TapImage*> g_signal_image{nullptr};  // the image opened last, for flush_on_signal
 }  // namespace
+
+TapeObject* TapImage::object_at(std::size_t i) {
+  return i >= base_ && i - base_ < objects_.size() ? &objects_[i - base_] : nullptr;
+}
+
+const TapeObject* TapImage::object(std::size_t i) const {
+  return i >= base_ && i - base_ < objects_.size() ? &objects_[i - base_] : nullptr;
+}
+
+void TapImage::push_object(TapeObject object) {
+  const std::size_t i = known();
+  if (i % kStride == 0 && (checkpoints_.empty() || checkpoints_.back().index < i)) {
+    std::size_t records = base_records_;
+    for (const TapeObject& o : objects_) records += o.kind != ObjectKind::gap;
+    checkpoints_.push_back({i, object.offset, records});
+  }
+  if (object.unrecorded_gap) {
+    unrecorded_[i] = object.unrecorded_gap;
+  } else if (!unrecorded_.empty()) {
+    const auto found = unrecorded_.find(i);
+    if (found != unrecorded_.end()) object.unrecorded_gap = found->second;
+  }
+  objects_.push_back(object);
+}
+
+// Objects from `i` on are gone (written over).
+void TapImage::forget_from(std::size_t i) {
+  objects_.resize(i > base_ ? i - base_ : 0);
+  while (!checkpoints_.empty() && checkpoints_.back().index >= i) checkpoints_.pop_back();
+  unrecorded_.erase(unrecorded_.lower_bound(i), unrecorded_.end());
+}
+
+// Lets go of the objects far behind the position, so memory stays the same on any tape.
+void TapImage::keep_near_position() {
+  if (index_ < base_ + 2 * kKeep) return;
+  std::size_t c = checkpoints_.size();
+  while (c > 0 && checkpoints_[c - 1].index > index_ - kKeep) --c;
+  if (c == 0 || checkpoints_[c - 1].index <= base_) return;
+  const Checkpoint& from = checkpoints_[c - 1];
+  objects_.erase(objects_.begin(), objects_.begin() + std::ptrdiff_t(from.index - base_));
+  base_ = from.index;
+  base_records_ = from.records;
+}
+
+// Finds the objects again from a point some way in front of `target`, through the position.
+void TapImage::reload(std::size_t target) {
+  const std::size_t want = target > kKeep / 2 ? target - kKeep / 2 : 0;
+  std::size_t c = checkpoints_.size();
+  while (c > 0 && checkpoints_[c - 1].index > want) --c;
+  const Checkpoint from = c > 0 ? checkpoints_[c - 1] : Checkpoint{};
+  objects_.clear();
+  base_ = from.index;
+  base_records_ = from.records;
+  data_end_ = from.offset;
+  window_ = std::make_unique<ScanWindow>(fd_, file_size_);
+  scan_done_ = false;
+  find_objects(std::max(index_, target) + 2);
+}
 
 TapImage::TapImage() = default;
 TapImage::~TapImage() { close(); }
 
 void TapImage::close() {
   flush();
+  TapImage* self = this;
+  g_signal_image.compare_exchange_strong(self, nullptr);
+  pending_length_ = 0;
   pending_.reset();
   window_.reset();
   deferred_error_ = false;
@@ -154,6 +220,7 @@ TapeStatus TapImage::open(const std::string& path) {
       continue;
     }
     fd_ = fd;
+    g_signal_image = this;
     read_only_ = read_only;
     created_ = created;
     attached_ = true;
@@ -183,6 +250,7 @@ bool TapImage::ensure_writable() {
     return false;
   }
   fd_ = fd;
+  g_signal_image = this;
   created_ = true;
   return scan() == TapeStatus::ok;
 }
@@ -191,6 +259,9 @@ bool TapImage::ensure_writable() {
 TapeStatus TapImage::scan() {
   ahead_length_ = 0;
   objects_.clear();
+  checkpoints_.clear();
+  unrecorded_.clear();
+  base_ = base_records_ = 0;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return TapeStatus::io_error;
   file_size_ = disk_size_ = std::uint64_t(st.st_size);
@@ -203,7 +274,7 @@ TapeStatus TapImage::scan() {
 // Finds objects until there are `count` of them or the file ends. The last one found may still
 // grow (erased or damaged tape runs on), so a caller asks for one more than it looks at.
 void TapImage::find_objects(std::size_t count) {
-  while (!scan_done_ && objects_.size() < count) scan_done_ = !scan_one();
+  while (!scan_done_ && known() < count) scan_done_ = !scan_one();
 }
 
 // Finds the object at data_end_; false at the end of the data.
@@ -215,7 +286,7 @@ bool TapImage::scan_one() {
         (kind == ObjectKind::damaged || (size % 4 == 0 && objects_.back().size % 4 == 0))) {
       objects_.back().size += size;  // one stretch of erased or damaged tape
     } else {
-      objects_.push_back({at, size, length, kind});
+      push_object({at, size, length, kind});
     }
     data_end_ = at + size;
   };
@@ -265,19 +336,21 @@ bool TapImage::scan_one() {
 }
 
 std::size_t TapImage::records_before() const {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < index_; ++i) n += objects_[i].kind != ObjectKind::gap;
+  std::size_t n = base_records_;
+  for (std::size_t i = base_; i < index_ && i < known(); ++i) n += objects_[i - base_].kind != ObjectKind::gap;
   return n;
 }
 
 std::uint64_t TapImage::offset() const {
-  return index_ < objects_.size() ? objects_[index_].offset : data_end_;
+  const TapeObject* next = object(index_);
+  return next ? next->offset : index_ == 0 ? 0 : data_end_;
 }
 
 void TapImage::rewind() {
   if (!flush()) deferred_error_ = true;
   index_ = 0;
   behind_gap_ = false;
+  if (base_ > 0) reload(0);
 }
 
 TapeStatus TapImage::take_deferred_error() {
@@ -291,34 +364,59 @@ TapeStatus TapImage::take_deferred_error() {
 bool TapImage::collect(std::initializer_list<Piece> pieces, std::uint64_t at) {
   std::size_t size = 0;
   for (const Piece& piece : pieces) size += piece.size;
-  if (pending_length_ > 0 && at != pending_at_ + pending_length_) return false;
-  if (pending_length_ + size > kPending) return false;
+  std::size_t length = pending_length_.load(std::memory_order_relaxed);
+  if (length > 0 && at != pending_at_ + length) return false;
+  if (length + size > kPending) return false;
   if (!pending_) pending_ = std::make_unique<std::uint8_t[]>(kPending);
-  if (pending_length_ == 0) pending_at_ = at;
+  if (length == 0) pending_at_ = at;
   for (const Piece& piece : pieces) {
-    if (piece.size) std::memcpy(pending_.get() + pending_length_, piece.data, piece.size);
-    pending_length_ += piece.size;
+    if (piece.size) std::memcpy(pending_.get() + length, piece.data, piece.size);
+    length += piece.size;
   }
+  std::atomic_signal_fence(std::memory_order_release);
+  pending_length_.store(length, std::memory_order_relaxed);
   return true;
+}
+
+void TapImage::flush_on_signal() {
+  const TapImage* image = g_signal_image.load(std::memory_order_relaxed);
+  if (image == nullptr || image->fd_ < 0) return;
+  std::size_t length = image->pending_length_.load(std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (length == 0) return;
+  if (image->disk_size_ > image->pending_at_ && ::ftruncate(image->fd_, off_t(image->pending_at_)) != 0) return;
+  const std::uint8_t* p = image->pending_.get();
+  std::uint64_t at = image->pending_at_;
+  while (length > 0) {
+    const ssize_t put = ::pwrite(image->fd_, p, length, off_t(at));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    p += put;
+    at += std::uint64_t(put);
+    length -= std::size_t(put);
+  }
 }
 
 // The file is first cut where the collected records go, so that a write cut short leaves at
 // most a damaged end, never old data behind new.
 bool TapImage::flush() {
-  if (pending_length_ == 0) return true;
-  const std::size_t length = std::exchange(pending_length_, 0);
+  // what is collected stays published until it is written, for flush_on_signal
+  const std::size_t length = pending_length_.load(std::memory_order_relaxed);
+  if (length == 0) return true;
   const bool cut = disk_size_ <= pending_at_ || ::ftruncate(fd_, off_t(pending_at_)) == 0;
   if (cut) disk_size_ = std::min(disk_size_, pending_at_);
   if (!cut || !pwrite_all(pending_.get(), length, pending_at_)) {
     // the image is found again as the file now holds it
     error_ = path_ + ": " + std::strerror(errno);
+    pending_length_ = 0;
     const std::size_t keep = index_;
     scan();
     find_objects(keep + 1);
-    index_ = std::min(keep, objects_.size());
+    index_ = std::min(keep, known());
     return false;
   }
   disk_size_ = pending_at_ + length;
+  pending_length_ = 0;
   return true;
 }
 
@@ -402,20 +500,21 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
     motion.status = TapeStatus::io_error;
     return motion;
   }
+  if (index_ < base_) reload(index_);
   std::size_t i = index_;
   find_objects(i + 2);
-  while (i < objects_.size() && objects_[i].kind == ObjectKind::gap) {
-    motion.gap_bytes += objects_[i++].size;
+  while (i < known() && object_at(i)->kind == ObjectKind::gap) {
+    motion.gap_bytes += object_at(i++)->size;
     find_objects(i + 2);
   }
   if (data) data->clear();
-  if (i == objects_.size()) {
+  if (i == known()) {
     motion.status = TapeStatus::eom;
     motion.moved = i != index_;
     index_ = i;
     return motion;
   }
-  const TapeObject& object = objects_[i];
+  const TapeObject& object = *object_at(i);
   motion.kind = object.kind;
   motion.length = object.length;
   if (i > index_ || !behind_gap_) motion.gap_bytes += object.unrecorded_gap;
@@ -445,6 +544,7 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
   index_ = i + 1;
   behind_gap_ = false;
   motion.moved = true;
+  keep_near_position();
   return motion;
 }
 
@@ -459,8 +559,12 @@ TapeMotion TapImage::space_reverse() {
     return motion;
   }
   std::size_t i = index_;
-  if (i < objects_.size() && !behind_gap_) motion.gap_bytes += objects_[i].unrecorded_gap;
-  while (i > 0 && objects_[i - 1].kind == ObjectKind::gap) motion.gap_bytes += objects_[--i].size;
+  if (i < known() && !behind_gap_) motion.gap_bytes += object_at(i)->unrecorded_gap;
+  const auto reach = [this](std::size_t back) {
+    if (back < base_) reload(back);
+    return object_at(back);
+  };
+  while (i > 0 && reach(i - 1)->kind == ObjectKind::gap) motion.gap_bytes += object_at(--i)->size;
   if (i == 0) {
     motion.status = TapeStatus::bot;
     motion.moved = i != index_;
@@ -468,7 +572,7 @@ TapeMotion TapImage::space_reverse() {
     behind_gap_ = false;
     return motion;
   }
-  const TapeObject& object = objects_[i - 1];
+  const TapeObject& object = *object_at(i - 1);
   motion.kind = object.kind;
   motion.length = object.length;
   motion.status = object.kind == ObjectKind::record      ? TapeStatus::ok
@@ -537,8 +641,8 @@ bool TapImage::settle_damage(std::size_t from, std::size_t to) {
   // Each moves forward by the headers in front of it, so they are moved from the last to the
   // first, every piece read before anything is written over it.
   constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
-  const std::uint64_t begin = objects_[from].offset;
-  const std::uint64_t stretch = objects_[to - 1].offset + objects_[to - 1].size - begin;
+  const std::uint64_t begin = object_at(from)->offset;
+  const std::uint64_t stretch = object_at(to - 1)->offset + object_at(to - 1)->size - begin;
   const std::uint64_t pieces = (stretch + kPiece - 1) / kPiece;
   std::vector<TapeObject> settled;
   settled.reserve(pieces);
@@ -558,9 +662,9 @@ bool TapImage::settle_damage(std::size_t from, std::size_t to) {
     put_u32(buffer.data() + piece.size - 4, MTR_ERF | piece.length);
     if (!pwrite_all(buffer.data(), buffer.size(), piece.offset)) return false;
   }
-  objects_.erase(objects_.begin() + std::ptrdiff_t(from), objects_.begin() + std::ptrdiff_t(to));
-  objects_.insert(objects_.begin() + std::ptrdiff_t(from), settled.begin(), settled.end());
-  index_ = from + settled.size();
+  forget_from(from);
+  for (const TapeObject& piece : settled) push_object(piece);
+  index_ = known();
   data_end_ = at;
   if (file_size_ < at) file_size_ = at;
   if (disk_size_ < at) disk_size_ = at;
@@ -584,19 +688,20 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
     const std::size_t keep = index_;
     scan();
     find_objects(keep + 1);
-    index_ = std::min(keep, objects_.size());
+    index_ = std::min(keep, known());
     return TapeStatus::io_error;
   };
+  if (index_ < base_) reload(index_);
   find_objects(index_ + 2);
 
   std::uint64_t written = 0;
   for (const Piece& piece : pieces) written += piece.size;
   const std::size_t first = index_;
   // an unrecorded gap between the position and the object before stays in front of the new one
-  if (behind_gap_ && first < objects_.size()) added.back().unrecorded_gap += objects_[first].unrecorded_gap;
+  if (behind_gap_ && first < known()) added.back().unrecorded_gap += object_at(first)->unrecorded_gap;
   behind_gap_ = false;
-  if (added.size() == 1 && first < objects_.size()) {
-    const TapeObject& old = objects_[first];
+  if (added.size() == 1 && first < known()) {
+    const TapeObject& old = *object_at(first);
     const TapeObject& now = added.front();
     const bool same = now.kind == ObjectKind::tape_mark
                           ? old.kind == ObjectKind::tape_mark
@@ -605,21 +710,23 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
     if (same) {
       if (!flush()) return TapeStatus::io_error;
       if (!pwrite_all(pieces, old.offset)) return failed();
-      objects_[first] = {old.offset, now.size, now.length, now.kind, now.unrecorded_gap};
+      *object_at(first) = {old.offset, now.size, now.length, now.kind, now.unrecorded_gap};
+      if (now.unrecorded_gap) unrecorded_[first] = now.unrecorded_gap;
+      else unrecorded_.erase(first);
       ++index_;
       // the caller may look past erased tape at what follows
       std::size_t next = index_;
       find_objects(next + 2);
-      while (next < objects_.size() && objects_[next].kind == ObjectKind::gap) find_objects(++next + 2);
+      while (next < known() && object_at(next)->kind == ObjectKind::gap) find_objects(++next + 2);
       return TapeStatus::ok;
     }
   }
 
   std::size_t damaged = first;
-  while (damaged > 0 && unsettled(objects_[damaged - 1])) --damaged;
+  while (damaged > base_ && unsettled(*object_at(damaged - 1))) --damaged;
   if (damaged < first) {
     if (!flush()) return TapeStatus::io_error;
-    objects_.resize(first);  // what lies behind the position is ended by this write anyway
+    forget_from(first);  // what lies behind the position is ended by this write anyway
     if (!settle_damage(damaged, first)) return failed();
   }
   const std::uint64_t start = offset();
@@ -633,14 +740,15 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
     }
   }
 
-  objects_.resize(index_);
+  forget_from(index_);
   for (auto& object : added) {
     object.offset += start;
-    objects_.push_back(object);
+    push_object(object);
   }
-  index_ = objects_.size();
+  index_ = known();
   data_end_ = file_size_ = end;
   scan_done_ = true;
+  keep_near_position();
   return TapeStatus::ok;
 }
 

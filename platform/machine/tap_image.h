@@ -21,9 +21,11 @@
 // Nothing here prints or logs: every operation returns a TapeStatus.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -107,12 +109,18 @@ class TapImage {
   // Position: the index of the next object, and its offset in the file.
   std::size_t index() const { return index_; }
   std::uint64_t offset() const;
-  // The objects found so far: every one in front of the position, the one behind it (when
-  // there is one) and possibly more.
+  // The objects kept in memory, from index first_object() on: those some way in front of the
+  // position, the one behind it (when there is one) and possibly more. object(i) is the one of
+  // index i, or null when it is not kept.
   const std::vector<TapeObject>& objects() const { return objects_; }
+  std::size_t first_object() const { return base_; }
+  const TapeObject* object(std::size_t i) const;
   void rewind();
   // Sends the records collected in memory to the file; false (with error()) when that failed.
   bool flush();
+  // The same for the image opened last, from a handler of a signal that ends the program
+  // (async-signal safe; the whole records collected go out, nothing else changes).
+  static void flush_on_signal();
   // Records and tape marks in front of the position (erase gaps not counted).
   std::size_t records_before() const;
 
@@ -145,6 +153,12 @@ class TapImage {
   bool scan_one();
   void find_objects(std::size_t count);
   TapeStatus take_deferred_error();
+  std::size_t known() const { return base_ + objects_.size(); }
+  TapeObject* object_at(std::size_t i);
+  void push_object(TapeObject object);
+  void forget_from(std::size_t i);
+  void keep_near_position();
+  void reload(std::size_t target);
   struct Piece {
     const std::uint8_t* data;
     std::size_t size;
@@ -165,7 +179,17 @@ class TapImage {
   bool read_only_ = false;
   bool created_ = false;      // the file was made by this open
   bool record_gaps_ = false;
-  std::vector<TapeObject> objects_;
+  std::vector<TapeObject> objects_;  // objects base_ on
+  std::size_t base_ = 0;
+  std::size_t base_records_ = 0;     // records and tape marks in front of base_
+  struct Checkpoint {
+    std::size_t index = 0;
+    std::uint64_t offset = 0;
+    std::size_t records = 0;         // records and tape marks in front of it
+  };
+  std::vector<Checkpoint> checkpoints_;  // every kStride-th object found
+  // The gaps in front of objects that the file does not hold, by object index.
+  std::map<std::size_t, std::uint64_t> unrecorded_;
   std::uint64_t data_end_ = 0;   // end of the objects found (an end-of-medium marker starts there)
   bool scan_done_ = true;        // every object of the file found
   std::uint64_t file_size_ = 0;  // as it will be once the collected records are written
@@ -173,7 +197,8 @@ class TapImage {
   std::unique_ptr<ScanWindow> window_;
   // Records collected for one write at pending_at_; the file is cut there first when longer.
   std::unique_ptr<std::uint8_t[]> pending_;
-  std::size_t pending_length_ = 0;
+  // published only when whole records are in, for flush_on_signal
+  std::atomic<std::size_t> pending_length_ = 0;
   std::uint64_t pending_at_ = 0;
   bool deferred_error_ = false;  // a write that failed where no status could say so
   std::size_t index_ = 0;

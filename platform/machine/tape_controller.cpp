@@ -333,21 +333,21 @@ TapeMotion TapeController::move(bool forward, std::vector<std::uint8_t>* data) {
       motion.gap_bytes += wiped;
       return motion;
     }
-    wiped += motion.gap_bytes + image.objects()[at].size;
+    wiped += motion.gap_bytes + image.object(at)->size;
   }
 }
 
 bool TapeController::erased_mark(std::size_t index) const {
-  const auto& objects = drive_.image().objects();
-  return !erased_marks_.empty() && index < objects.size() && erased_marks_.count(objects[index].offset) != 0;
+  const TapeObject* object = drive_.image().object(index);
+  return !erased_marks_.empty() && object && erased_marks_.count(object->offset) != 0;
 }
 
 // A record just written with a faulty erase head: the tape mark behind it is wiped.
 void TapeController::erase_mark_behind() {
-  const auto& objects = drive_.image().objects();
-  for (std::size_t i = drive_.image().index(); i < objects.size(); ++i) {
-    if (objects[i].kind == ObjectKind::gap) continue;
-    if (objects[i].kind == ObjectKind::tape_mark) erased_marks_.insert(objects[i].offset);
+  const TapImage& image = drive_.image();
+  for (std::size_t i = image.index(); const TapeObject* object = image.object(i); ++i) {
+    if (object->kind == ObjectKind::gap) continue;
+    if (object->kind == ObjectKind::tape_mark) erased_marks_.insert(object->offset);
     return;
   }
 }
@@ -400,7 +400,7 @@ void TapeController::start_read() {
     start_ns += timing_->mark_pass_ns - timing_->record_gap_ns;
   } else if (motion.status == TapeStatus::record_error) {
     if (motion.kind == ObjectKind::damaged)
-      start_ns += stretch_ns(drive_.image().objects()[drive_.image().index() - 1].size);
+      start_ns += stretch_ns(drive_.image().object(drive_.image().index() - 1)->size);
   }
   record_length_ = data_.size();
   moved_ = 0;
@@ -600,11 +600,10 @@ void TapeController::space_step(bool forward, bool first) {
   if (status == TapeStatus::tape_mark) {
     ns += timing_->mark_pass_ns;
   } else {
-    const auto& objects = drive_.image().objects();
-    const std::size_t passed = forward ? drive_.image().index() - 1 : drive_.image().index();
-    ns += timing_->record_gap_ns + (objects[passed].kind == ObjectKind::damaged
-                                        ? stretch_ns(objects[passed].size)
-                                        : objects[passed].size * timing_->byte_ns);
+    const std::size_t at = forward ? drive_.image().index() - 1 : drive_.image().index();
+    const TapeObject& passed = *drive_.image().object(at);
+    ns += timing_->record_gap_ns + (passed.kind == ObjectKind::damaged ? stretch_ns(passed.size)
+                                                                        : passed.size * timing_->byte_ns);
   }
   event_ = clock_.schedule(clock_.now() + ns, [this, forward, status] {
     event_.reset();

@@ -6,9 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,10 +13,9 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_model.h"
 #include "platform/machine/trace.h"
-#include "tape/error_routine.h"
 #include "tape/mt_driver.h"
 #include "tests/common/tap_image.h"
-#include "tests/common/temp_dir.h"
+#include "tests/common/tape_rig.h"
 
 namespace bktest {
 
@@ -82,6 +78,15 @@ inline std::vector<Obj> pack(const std::vector<Bytes>& blocks, std::uint8_t fill
   return out;
 }
 
+// A tape: a stand-in directory file, then the backup file made of `objects`.
+inline Tape backup_tape(std::vector<Obj> objects) {
+  Tape t = {rec(Bytes(512, 0x40)), mark()};
+  for (Obj& o : objects) t.push_back(std::move(o));
+  t.push_back(mark());
+  t.push_back(mark());
+  return t;
+}
+
 // A data block whose bytes tell the file and block apart.
 inline Bytes data_block(int file, int k) {
   Bytes b(512);
@@ -89,14 +94,8 @@ inline Bytes data_block(int file, int k) {
   return b;
 }
 
-inline Bytes read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-inline void write_bytes(const std::string& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
+using zep_test::read_bytes;
+using zep_test::write_bytes;
 
 // A tape directory of `entries` (name1, name2, id, size; a name1 starting with 0x18 is an
 // unlisted entry): four 512-byte records, 25 entries of 20 bytes each.
@@ -128,62 +127,19 @@ inline Tape directory_tape(const std::vector<std::tuple<std::string, std::string
   return t;
 }
 
-// One scratch directory, one machine with a tape image, the driver open on it, the error
-// routine recorded.
-class Rig {
+// The backup tests' rig: an 8 KiB tape buffer (one record of 16 blocks).
+class Rig : public zep_test::TapeRig {
  public:
-  Rig() {
-    set_error_routine([this](const char*, const char* text) { errors.emplace_back(text); });
-  }
-  ~Rig() {
-    stop();
-    set_error_routine({});
-  }
-  Rig(const Rig&) = delete;
-  Rig& operator=(const Rig&) = delete;
-
-  void load(const Tape& tape, const std::string& faults = "") {
-    stop();
-    write_bytes(tap(), zep_test::tap_bytes(tape));
-    pc::MachineConfig c;
-    c.tape_path = tap();
-    c.fault_script = faults;
-    scope_ = std::make_unique<pc::MachineScope>(c);
-    buffer_ = std::make_unique<pc::DmaBuffer>(8192);
-    ASSERT_EQ(mt_open(drive, 0, 1, 1, 1, 0), 0);
-  }
-  Tape tape() const {
-    pc::flush_tape_image();
-    return zep_test::parse_tap(read_bytes(tap()));
-  }
-  void stop() {
-    if (!scope_) return;
-    mt_close(drive);
-    buffer_.reset();
-    scope_.reset();
-  }
+  Rig() : TapeRig(8192, "zep-backup") {}
   // The command codes the controller was given since the last call (drive type bits off).
   std::vector<int> commands() {
     std::vector<int> out;
-    auto& trace = scope_->machine().trace();
+    auto& trace = machine().trace();
     for (const pc::TraceEntry& e : trace.entries())
       if (!e.is_note) out.push_back(e.command & 0x1F);
     trace.clear();
     return out;
   }
-
-  std::string tap() const { return dir_ / "tape.tap"; }
-  std::string path(const std::string& name) const { return dir_ / name; }
-  const std::string& dir() const { return dir_.path(); }
-  pc::DmaBuffer& buffer() { return *buffer_; }
-
-  TapeDrive drive;
-  std::vector<std::string> errors;  // CP866 texts, in order
-
- private:
-  zep_test::TempDir dir_{"zep-backup"};
-  std::unique_ptr<pc::MachineScope> scope_;
-  std::unique_ptr<pc::DmaBuffer> buffer_;
 };
 
 }  // namespace bktest

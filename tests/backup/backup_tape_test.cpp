@@ -16,15 +16,6 @@ namespace {
 
 using namespace bktest;
 
-// A tape: a stand-in directory file, then the backup file made of `objects`.
-Tape backup_tape(std::vector<Obj> objects) {
-  Tape t = {rec(Bytes(512, 0x40)), mark()};
-  for (Obj& o : objects) t.push_back(std::move(o));
-  t.push_back(mark());
-  t.push_back(mark());
-  return t;
-}
-
 struct Reader {
   Rig& rig;
   BackupCatalog cat;

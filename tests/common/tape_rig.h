@@ -82,6 +82,8 @@ class TapeRig {
   std::string path(const std::string& name) const { return dir_ / name; }
   const std::string& dir() const { return dir_.path(); }
   pc::DmaBuffer& buffer() { return *buffer_; }
+  // The machine of the loaded tape (for its controller trace).
+  pc::Machine& machine() { return scope_->machine(); }
 
   TapeDrive drive;
   std::vector<std::string> errors;  // CP866 texts, in order

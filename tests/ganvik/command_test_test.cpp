@@ -10,7 +10,7 @@
 
 #include "ganvik/check_character.h"
 #include "ganvik/command_test.h"
-#include "tests/common/temp_dir.h"
+#include "tests/ganvik/drive_fixture.h"
 #include "tests/ganvik/fake_screen.h"
 #include "platform/console/cp866.h"
 #include "platform/machine/machine_model.h"
@@ -20,22 +20,9 @@
 
 namespace {
 
-class CommandTestRun : public ::testing::Test {
+class CommandTestRun : public DriveTestRun {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    tape_drv_set_flavour(TapeDrvFlavour::ganvik);
-    settings_.set(0x20, 8, 8, 1, 2);
-    tape_drv_use_settings(&settings_);
-  }
-  void TearDown() override { tape_drv_use_settings(nullptr); }
-
-  pc::MachineConfig config(const std::string& faults = "") {
-    pc::MachineConfig c;
-    c.tape_path = dir_ / ("t" + std::to_string(tapes_++) + ".tap");
-    c.fault_script = faults;
-    return c;
-  }
+  CommandTestRun() : DriveTestRun("zep-cmdtest") {}
 
   // The operator does what each prompt of the operator subtests asks.
   static void operate(pc::Machine& machine, FakeScreen& screen) {
@@ -52,11 +39,6 @@ class CommandTestRun : public ::testing::Test {
       }
     };
   }
-
-  DriveSettings settings_;
-  // A directory of its own: the same test may run at once from another build tree.
-  zep_test::TempDir dir_{"zep-cmdtest"};
-  int tapes_ = 0;
 };
 
 const std::string kClosing = "\n\n\rКонец теста команд\n\r";

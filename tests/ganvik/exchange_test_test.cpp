@@ -9,28 +9,14 @@
 #include "platform/machine/machine_model.h"
 #include "tape/drive_settings.h"
 #include "tape/test_driver.h"
-#include "tests/common/temp_dir.h"
+#include "tests/ganvik/drive_fixture.h"
 #include "tests/ganvik/fake_screen.h"
 
 namespace {
 
-class ExchangeTestRun : public ::testing::Test {
+class ExchangeTestRun : public DriveTestRun {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    tape_drv_set_flavour(TapeDrvFlavour::ganvik);
-    settings_.set(0x20, 8, 8, 1, 2);
-    tape_drv_use_settings(&settings_);
-  }
-  void TearDown() override { tape_drv_use_settings(nullptr); }
-
-  pc::MachineConfig config(const std::string& faults = "", std::uint64_t capacity = 0) {
-    pc::MachineConfig c;
-    c.tape_path = dir_ / ("t" + std::to_string(tapes_++) + ".tap");
-    c.fault_script = faults;
-    c.capacity_bytes = capacity;
-    return c;
-  }
+  ExchangeTestRun() : DriveTestRun("zep-exchange") {}
 
   static ExchangeTestArgs only(int subtest) {
     ExchangeTestArgs a;
@@ -52,10 +38,6 @@ class ExchangeTestRun : public ::testing::Test {
       if (!e.is_note && (e.command & 0x1F) == code) ++n;
     return n;
   }
-
-  DriveSettings settings_;
-  zep_test::TempDir dir_{"zep-exchange"};
-  int tapes_ = 0;
 };
 
 const std::string kBanner = "\n\n\r*****************************\n\rКонец выполнения теста обмена\n\r*****************************\n\r";

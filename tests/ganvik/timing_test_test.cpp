@@ -9,27 +9,19 @@
 #include "platform/machine/machine_model.h"
 #include "tape/drive_settings.h"
 #include "tape/test_driver.h"
-#include "tests/common/temp_dir.h"
+#include "tests/ganvik/drive_fixture.h"
 #include "tests/ganvik/fake_screen.h"
 
 namespace {
 
-class TimingTestRun : public ::testing::Test {
+class TimingTestRun : public DriveTestRun {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(dir_.path().empty());
-    tape_drv_set_flavour(TapeDrvFlavour::ganvik);
-    tape_drv_use_settings(&settings_);
-  }
-  void TearDown() override { tape_drv_use_settings(nullptr); }
+  TimingTestRun() : DriveTestRun("zep-timing") {}
 
   // Runs the test on a fresh tape with the drive type of the settings; the screen's text.
   std::string run(std::uint8_t type, const std::string& faults = "", FakeScreen* given = nullptr) {
     settings_.set(type, 8, 8, 1, 2);
-    pc::MachineConfig c;
-    c.tape_path = dir_ / ("t" + std::to_string(tapes_++) + ".tap");
-    c.fault_script = faults;
-    pc::MachineScope scope(c);
+    pc::MachineScope scope(config(faults));
     EXPECT_EQ(scope.machine().setup_error(), "");
     FakeScreen own;
     FakeScreen& screen = given ? *given : own;
@@ -44,10 +36,6 @@ class TimingTestRun : public ::testing::Test {
     const std::size_t stars = out.rfind("*******\n\r");
     return stars == std::string::npos ? "" : out.substr(stars + 7);
   }
-
-  DriveSettings settings_;
-  zep_test::TempDir dir_{"zep-timing"};
-  int tapes_ = 0;
 };
 
 TEST_F(TimingTestRun, AHealthyDriveOfEveryTypeIsWithinItsLimits) {

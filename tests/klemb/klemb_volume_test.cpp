@@ -31,13 +31,7 @@ struct Volume {
     for (std::size_t s = 0; s < 21; ++s) b[s * 24 + 4] = 0;
     return b;
   }
-  Tape tape() const {
-    Tape t = {rec(Bytes(512, 0x40)), mark()};
-    for (Obj& o : pack(blocks)) t.push_back(std::move(o));
-    t.push_back(mark());
-    t.push_back(mark());
-    return t;
-  }
+  Tape tape() const { return backup_tape(pack(blocks)); }
 };
 
 struct Reader {

@@ -13,10 +13,9 @@
 
 #include "lador/tape_directory.h"
 #include "platform/console/cp866.h"
+#include "tests/common/box_script.h"
 #include "tests/files11/tape_rig.h"
 #include "tests/lador/lador_tapes.h"
-#include "tests/toolkit/toolkit_fixture.h"
-#include "toolkit/boxes.h"
 #include "toolkit/window_stack.h"
 
 namespace {
@@ -25,7 +24,8 @@ using ladortest::Bytes;
 using ladortest::Entry;
 using zep_test::Tape;
 
-constexpr std::uint16_t kEnter = 0x1C0D, kTab = 0x0F09;
+using zep_test::BoxScript;
+constexpr std::uint16_t kEnter = BoxScript::kEnter, kTab = BoxScript::kTab;
 
 TEST(CopyNames, TapeToPc) {
   struct Case {
@@ -41,9 +41,6 @@ TEST(CopyNames, TapeToPc) {
 class Transfer : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("ZEP_SCREEN", "headless", 1);
-    conio::reset_screen();
-    box_set_event_source(&source);
     in_dir = rig.path("in");
     out_dir = rig.path("out");
     ::mkdir(in_dir.c_str(), 0777);
@@ -51,11 +48,9 @@ class Transfer : public ::testing::Test {
   }
   void TearDown() override {
     window_stack().close_all();
-    box_set_event_source(nullptr);
     dir_buf.reset();
     buf.reset();
     rig.stop();
-    EXPECT_TRUE(input.on_wait.empty()) << "answers left over";
   }
   void load(const Tape& t, const std::string& faults = "") {
     dir_buf.reset();
@@ -66,12 +61,8 @@ class Transfer : public ::testing::Test {
     tape_dir_create(dir, rig.drive, *dir_buf);
     copy_transfer_create(xfer, rig.drive, *buf);
   }
-  void answer(std::initializer_list<std::uint16_t> keys) {
-    for (std::uint16_t k : keys) input.on_wait.push_back([this, k] { input.keys.push_back(k); });
-  }
-  void type(std::string_view text) {
-    for (char c : text) answer({static_cast<std::uint8_t>(c)});
-  }
+  void answer(std::initializer_list<std::uint16_t> keys) { boxes.answer(keys); }
+  void type(std::string_view text) { boxes.type(text); }
   void make_file(const std::string& name, const Bytes& b) { f11test::write_bytes(in_dir + "/" + name, b); }
   int copy_to(const std::vector<std::string>& files, const char* id = "AB") {
     std::vector<const char*> names;
@@ -112,10 +103,7 @@ class Transfer : public ::testing::Test {
   std::unique_ptr<pc::DmaBuffer> dir_buf, buf;
   TapeDirectory dir;
   CopyTransfer xfer;
-  FakeInput input;
-  Keyboard keyboard{input};
-  Mouse mouse{input};
-  EventSource source{&keyboard, &mouse};
+  BoxScript boxes;
   std::string in_dir, out_dir;
 };
 

@@ -316,6 +316,20 @@ TEST(TapImage, RecordsGoToTheFileAtTheMarkAndAFailedWriteIsSaidThere) {
     EXPECT_EQ(read_file(path), after);
   }
 
+  // A program ended by a signal sends out the whole records collected, from the handler.
+  {
+    write_file(path, before);
+    TapImage image;
+    ASSERT_EQ(image.open(path), TapeStatus::ok);
+    ASSERT_EQ(image.write_record(counting(8)), TapeStatus::ok);
+    ASSERT_EQ(image.write_record(counting(3)), TapeStatus::ok);
+    TapImage::flush_on_signal();
+    Bytes after;
+    record(after, counting(8));
+    record(after, counting(3));
+    EXPECT_EQ(read_file(path), after);
+  }
+
   // The file may not grow past 4100 bytes: the third record of 2000 bytes does not fit.
   const std::string full = dir.file("full.tap");
   rlimit old {};
@@ -339,6 +353,64 @@ TEST(TapImage, RecordsGoToTheFileAtTheMarkAndAFailedWriteIsSaidThere) {
   EXPECT_EQ(steps[1].status, TapeStatus::ok);
   EXPECT_EQ(steps[1].length, 2000u);
   EXPECT_NE(steps[2].status, TapeStatus::ok);
+}
+
+// A long tape: only the objects near the position are kept in memory, and those far behind are
+// found again when the tape moves back, with the same positions, data and gaps.
+TEST(TapImage, ALongTapeReadsTheSameForwardBackAndAfterARewind) {
+  ScratchDir dir;
+  const std::string path = dir.file("long.tap");
+  constexpr std::uint32_t kRecords = 100000;
+  const auto numbered = [](std::uint32_t n) {
+    Bytes data;
+    put32(data, n);
+    return data;
+  };
+  {
+    TapImage image;
+    ASSERT_EQ(image.open(path), TapeStatus::ok);
+    ASSERT_EQ(image.write_record(numbered(0), 8), TapeStatus::ok);  // its gap is not recorded
+    for (std::uint32_t n = 1; n < kRecords; ++n) ASSERT_EQ(image.write_record(numbered(n)), TapeStatus::ok);
+    ASSERT_EQ(image.write_mark(), TapeStatus::ok);
+    EXPECT_GT(image.first_object(), 0u);  // the first records are no longer kept
+    // back to the start, one record at a time
+    ASSERT_EQ(image.space_reverse().status, TapeStatus::tape_mark);
+    for (std::uint32_t n = kRecords; n-- > 0;) {
+      ASSERT_EQ(image.space_reverse().status, TapeStatus::ok);
+      ASSERT_EQ(image.records_before(), n) << n;
+      if (n % 997 == 0) {
+        Bytes data;
+        ASSERT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+        ASSERT_EQ(data, numbered(n));
+        image.space_reverse();
+      }
+    }
+    EXPECT_EQ(image.space_reverse().status, TapeStatus::bot);
+    image.rewind();
+    EXPECT_EQ(image.read_forward(nullptr).gap_bytes, 8u);
+  }
+  // opened again: the gap is gone (the file never held it); forward to the end, then a rewind
+  TapImage image;
+  ASSERT_EQ(image.open(path), TapeStatus::ok);
+  for (std::uint32_t n = 0; n < kRecords; ++n) {
+    Bytes data;
+    const auto motion = image.read_forward(&data);
+    ASSERT_EQ(motion.status, TapeStatus::ok);
+    ASSERT_EQ(data, numbered(n));
+  }
+  EXPECT_EQ(image.read_forward(nullptr).status, TapeStatus::tape_mark);
+  EXPECT_EQ(image.read_forward(nullptr).status, TapeStatus::eom);
+  image.rewind();
+  Bytes data;
+  ASSERT_EQ(image.read_forward(&data).status, TapeStatus::ok);
+  EXPECT_EQ(data, numbered(0));
+  // a write far from the end ends the tape there
+  for (int i = 0; i < 9; ++i) image.space_forward();
+  ASSERT_EQ(image.write_mark(), TapeStatus::ok);
+  image.rewind();
+  std::size_t objects = 0;
+  while (image.space_forward().status != TapeStatus::eom) ++objects;
+  EXPECT_EQ(objects, 11u);
 }
 
 TEST(TapImage, AMissingImageIsLockedFromTheStart) {

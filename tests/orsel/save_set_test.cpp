@@ -13,7 +13,9 @@
 
 #include "orsel/backup/records.h"
 #include "platform/console/cp866.h"
+#include "tests/common/box_script.h"
 #include "tests/common/files.h"
+#include "tests/common/tape_rig.h"
 #include "tests/orsel/vms_tape.h"
 
 namespace {
@@ -370,21 +372,178 @@ TEST_F(SaveSetOps, AFailedSetIsClosedSoLaterAppendsWork) {
   fs::create_directories(src);
   std::ofstream(src + "/big.dat", std::ios::binary) << std::string(20000, 'b');
   CopyToOptions o;
-  rig.load(empty, "write at=5 always crc; write at=6 always crc");
+  rig.load(empty, "write at=5 always crc");
   xor_ = std::make_unique<pc::DmaBuffer>(vmsbackup::kWriteBlockSize);
   save_set_init(s, rig.buffer(), *xor_, rig.drive);
   EXPECT_EQ(ss_copy_to_tape(s, src, "BROKEN", "*.*", o), -1);
   ASSERT_GE(rig.errors.size(), 2u);
   EXPECT_EQ(rig.errors.back(), " Набор сохранения записан не полностью "_cp);
   const Tape broken = rig.tape();
-  // The trailer counts the one block that was written.
-  ASSERT_EQ(broken.size(), 12u);
-  EXPECT_EQ(f11test::str(broken[8].data).substr(0, 4), "EOF1");
-  EXPECT_EQ(f11test::str(broken[8].data).substr(54, 6), "000001");
-  EXPECT_TRUE(broken[10].mark && broken[11].mark);
+  // The trailer counts the one block that was written, and goes over the spoilt copies of the
+  // next one.
+  ASSERT_EQ(broken.size(), 10u);
+  EXPECT_TRUE(broken[5].mark);
+  EXPECT_EQ(f11test::str(broken[6].data).substr(0, 4), "EOF1");
+  EXPECT_EQ(f11test::str(broken[6].data).substr(54, 6), "000001");
+  EXPECT_TRUE(broken[8].mark && broken[9].mark);
   load(broken);
   ASSERT_EQ(ss_copy_to_tape(s, src, "NEXT", "*.*", o), 1);
   EXPECT_EQ(list("NEXT").size(), 1u);
+}
+
+// The tape image in the chosen tree (under any name) and a file that became a FIFO after the
+// directory was read (while its question was open) are refused at once and passed over; the
+// rest of the set is written.
+TEST_F(SaveSetOps, TheTapeImageAndAFifoAreNotCopied) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  ASSERT_EQ(::link(rig.tap().c_str(), (src + "/OTHER.NAM").c_str()), 0);
+  std::ofstream(src + "/a.txt") << "kept\n";
+  std::ofstream(src + "/f.dat") << "a file when the directory is read\n";
+  zep_test::BoxScript boxes;
+  boxes.answer({zep_test::BoxScript::kEnter, zep_test::BoxScript::kEnter});  // OTHER.NAM, a.txt
+  boxes.input.on_wait.push_back([&] {
+    fs::remove(src + "/f.dat");
+    ASSERT_EQ(::mkfifo((src + "/f.dat").c_str(), 0644), 0);
+    boxes.input.keys.push_back(zep_test::BoxScript::kEnter);
+  });
+  CopyToOptions o;
+  o.confirm = true;
+  o.text_exts = {"TXT"};
+  EXPECT_EQ(ss_copy_to_tape(s, src, "SET1", "*.*", o), 1);
+  const std::string open_error = " Ошибка открытия файла "_cp;
+  ASSERT_EQ(rig.errors.size(), 2u);
+  EXPECT_EQ(rig.errors[0], open_error + src + "/OTHER.NAM: " + "это образ ленты в накопителе"_cp + " ");
+  EXPECT_EQ(rig.errors[1], open_error + src + "/f.dat: " + "не обычный файл"_cp + " ");
+  rig.errors.clear();
+  const auto lines = list("SET1");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 8), "A.TXT;1 ");
+  // Nothing is written when every file is refused.
+  const Tape before = rig.tape();
+  fs::remove(src + "/a.txt");
+  rig.errors.clear();
+  o.confirm = false;
+  EXPECT_EQ(ss_copy_to_tape(s, src, "SET2", "*.*", o), 0);
+  EXPECT_EQ(rig.errors.size(), 1u);
+  EXPECT_TRUE(rig.tape() == before);
+}
+
+// A block whose write fails once is written again over its spoilt copy: the tape is the same
+// as one written without the fault, and every file reads back whole. Whether the driver's own
+// retries take it (repositioning first) or the writer's second attempt does.
+TEST_F(SaveSetOps, ARetriedBlockReplacesItsSpoiltCopy) {
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  std::mt19937 r(5);
+  std::string bin(100000, '\0');
+  for (char& c : bin) c = static_cast<char>(r());
+  std::ofstream(src + "/b.dat", std::ios::binary) << bin;
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  std::ofstream(src + "/t.txt", std::ios::binary) << lines;
+  CopyToOptions o;
+  o.text_exts = {"TXT"};
+  const auto write = [&](const std::string& faults, int driver_retries) {
+    load({});
+    s.clock = [] { return zep_test::test_date(2026, 100); };
+    EXPECT_EQ(ss_init_tape(s), 1);
+    const Tape empty = rig.tape();
+    xor_.reset();
+    rig.load(empty, faults);
+    rig.drive.write_retries = static_cast<std::int16_t>(driver_retries);
+    xor_ = std::make_unique<pc::DmaBuffer>(vmsbackup::kWriteBlockSize);
+    save_set_init(s, rig.buffer(), *xor_, rig.drive);
+    s.clock = [] { return zep_test::test_date(2026, 100); };
+    rig.errors.clear();
+    EXPECT_EQ(ss_copy_to_tape(s, src, "RETRY", "*.*", o), 1);
+    return rig.tape();
+  };
+  const Tape clean = write("", 1);
+  ASSERT_TRUE(rig.errors.empty());
+  const std::vector<std::string> once = {" Число повтоpно записанных блоков - 1 "_cp};
+  // Objects: VOL1, HDR1, HDR2, a tape mark, then data blocks 1-10 at 4-13 and their XOR block.
+  struct Case {
+    const char* faults;
+    int driver_retries;
+    bool writer_retried;
+  } cases[] = {
+      {"write at=6 times=1 crc", 1, false},   // the driver's retry
+      {"write at=6 times=1 crc", 0, true},    // the writer's
+      {"write at=6 times=2 crc", 1, true},    // the driver's used up, then the writer's
+      {"write at=6 times=1 bad", 1, true},    // bad tape: the driver does not retry
+      {"write at=14 times=1 crc", 0, true},   // the XOR block
+      {"write at=4 times=1 crc", 0, true},    // the summary's block, behind the tape mark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.faults) + " driver retries " + std::to_string(c.driver_retries));
+    const Tape t = write(c.faults, c.driver_retries);
+    EXPECT_EQ(rig.errors, c.writer_retried ? once : std::vector<std::string>{});
+    EXPECT_TRUE(t == clean) << t.size() << " objects, " << clean.size() << " without the fault";
+    load(t);
+    rig.errors.clear();
+    const std::string out = rig.path("out");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    ASSERT_EQ(ss_copy_from_tape(s, "*", "*.*;*", {}, out), 1);
+    EXPECT_EQ(zep_test::slurp(out + "/B1.DAT"), bin);
+    EXPECT_EQ(zep_test::slurp(out + "/T1.TXT"), lines);
+    EXPECT_TRUE(rig.errors.empty());
+  }
+}
+
+// Esc while a set is being written: the set gets its trailer with the blocks written, so the
+// tape still lists and takes the next set behind it; the file cut short is named on reading.
+TEST_F(SaveSetOps, EscWhileASetIsWrittenClosesIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string keys = rig.path("keys");
+  std::string script;
+  for (int i = 0; i < 30; ++i) script += "async key 1E61\n";
+  script += "async key Esc\n";
+  std::ofstream(keys) << script;
+  // Run in a child of its own: the key script is taken when the keyboard is first used.
+  const auto run = [&]() -> int {
+    ::setenv("ZEP_KEYS", keys.c_str(), 1);
+    box_set_event_source(nullptr);
+    load({});
+    if (ss_init_tape(s) != 1) return 2;
+    const std::string src = rig.path("src");
+    fs::create_directories(src);
+    std::ofstream(src + "/big.dat", std::ios::binary) << std::string(60 * 7680, 'b');
+    std::ofstream(src + "/last.dat") << "last\n";
+    if (ss_copy_to_tape(s, src, "BROKEN", "*.*", {}) != -1) return 3;
+    const std::vector<std::string> said = {mt_error_text(rig.drive, MT_ERR_ESC),
+                                           " Набор сохранения записан не полностью "_cp};
+    if (rig.errors != said) return 4;
+    const Tape t = rig.tape();
+    // VOL1, HDR1, HDR2, a tape mark, the blocks, a tape mark, EOF1 with their count.
+    std::size_t blocks = 0;
+    while (4 + blocks < t.size() && !t[4 + blocks].mark) ++blocks;
+    if (blocks < 3 || blocks > 40 || 4 + blocks + 2 >= t.size()) return 5;
+    char count[8];
+    std::snprintf(count, sizeof count, "%06zu", blocks);
+    if (f11test::str(t[5 + blocks].data).substr(0, 4) != "EOF1" ||
+        f11test::str(t[5 + blocks].data).substr(54, 6) != count)
+      return 6;
+    rig.errors.clear();
+    load(t);
+    const auto lines = list("BROKEN");
+    if (lines.size() != 1 || lines[0].substr(0, 10) != "BIG.DAT;1 " || !rig.errors.empty()) return 7;
+    // The file cut short reads back as far as it went, and is named.
+    const std::string out = out_dir();
+    if (ss_copy_from_tape(s, "BROKEN", "*.*;*", {}, out) != 1) return 8;
+    if (rig.errors != std::vector<std::string>{std::string(" Пропущены блоки файла "_cpv) + "BIG.DAT;1 "}) return 9;
+    const std::string got = zep_test::slurp(out + "/BIG1.DAT");
+    if (got.empty() || got.size() >= 60 * 7680 || got != std::string(got.size(), 'b')) return 10;
+    rig.errors.clear();
+    fs::remove(src + "/big.dat");
+    if (ss_copy_to_tape(s, src, "NEXT", "*.*", {}) != 1 || !rig.errors.empty()) return 11;
+    if (list("*").size() != 2u || list("NEXT").size() != 1u) return 12;
+    return 0;
+  };
+  EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -29,6 +29,11 @@ TEST(StrCutAtBlank, Table) {
   }
 }
 
+TEST(StrIsBlank, OnlyBlanksOrNothing) {
+  for (const char* blank : {"", " ", "      "}) EXPECT_TRUE(str_is_blank(blank)) << '"' << blank << '"';
+  for (const char* filled : {"A", "  A", "A  ", " \t "}) EXPECT_FALSE(str_is_blank(filled)) << '"' << filled << '"';
+}
+
 TEST(StrPadCopy, Table) {
   struct Case {
     const char* src;

@@ -296,14 +296,14 @@ TEST(BlockWriter, NoCrcStillSealsTheHeader) {
 TEST(BlockWriter, AWriteThatFailsTwiceStopsTheSet) {
   const Bytes data(7920, 1);
   {
-    // The first attempt fails (the driver's own retry too), the second goes: counted, on. The
-    // spoilt record stays on tape in front of the good one, as a drive leaves it.
+    // The first attempt fails (the driver's own retry too), the second goes: counted, on. It
+    // is written over the spoilt record, so the block is on tape once.
     WriteRig t("write times=2 crc");
     ASSERT_EQ(bb_put_record(t.w, REC_VBN, data.data(), data.size(), 1), 1);
     EXPECT_EQ(bb_flush_last(t.w), 1);
     EXPECT_EQ(t.w.rewritten, 1);
     EXPECT_TRUE(t.rig.errors.empty());
-    EXPECT_EQ(t.blocks().size(), 2u);
+    EXPECT_EQ(t.blocks().size(), 1u);
   }
   {
     WriteRig t("write always crc");

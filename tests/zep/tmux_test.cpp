@@ -84,4 +84,25 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
   EXPECT_EQ(capture().find("Heap"), std::string::npos) << capture();
 }
 
+// An unknown TERM is driven as the plain ANSI terminal, whose entry says the cursor wraps at
+// once after the last column; terminals of today keep it in that column. The screen must come
+// out in place on them all: the title bar on row 1, the menu from row 2.
+TEST_F(ZepTmux, AnUnknownTermDrawsEveryRowInPlace) {
+  term_.emplace("zep", "cd " + zep_test::shell_quote(dir_.path()) +
+                          " && env -u ZEP_SCREEN -u ZEP_KEYS TERM=zep-no-such-terminal ZEP_ESC_DELAY=20"
+                          " ./zep 2>/dev/null; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(term_->started());
+  ASSERT_TRUE(wait_for("F1 - справка  Esc - выход")) << capture();
+  keys("Down Enter");
+  ASSERT_TRUE(wait_for("┌─────── Ладор ────────┐")) << capture();
+  const std::string screen = capture();
+  EXPECT_EQ(screen.rfind(std::string(25, ' ') + "ZEP - интегратор", 0), 0u) << screen;
+  EXPECT_NE(screen.find("\n░░┌──────────────────────┐░░"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\n░░│  ┌─────── Ладор ────────┐░░"), std::string::npos) << screen;
+  keys("Escape");
+  ASSERT_TRUE(wait_gone("Ладор ─")) << capture();
+  keys("Escape");
+  ASSERT_TRUE(wait_for("EXIT=0")) << capture();
+}
+
 }  // namespace
