@@ -85,10 +85,7 @@ Window* checksum_dialog_new(ChecksumDialog* cmd) {
 }
 
 CopyFromTapeDialog::CopyFromTapeDialog(MenkotProgram& p) : TapeListDialog(p) {
-  target_dir.assign(kLadorDirFieldSize, '\0');
-  start_dir = dos::getcwd();
-  start_shown = dos::linux_name_to_cp866(start_dir);
-  set_field(target_dir, start_shown);
+  target_from_cwd();
 }
 
 void CopyFromTapeDialog::copy() {
@@ -98,7 +95,7 @@ void CopyFromTapeDialog::copy() {
   }
   program.transfer.progress = progress;
   copy_files_from_tape(program.transfer, entries, count, marks.data(),
-                       dialog_directory(target_dir, start_dir, start_shown));
+                       target());
   program.transfer.progress = nullptr;
   after_tape_operation(*this);
 }

@@ -48,7 +48,6 @@ class CopyFromTapeDialog : public TapeListDialog {
  public:
   explicit CopyFromTapeDialog(MenkotProgram& p);
   void copy();
-  std::string start_dir, start_shown;
 };
 
 class CopyToTapeDialog : public ListDialog {

@@ -55,10 +55,7 @@ CatalogCopyDialog::CatalogCopyDialog(BackupCatalog& cat, BackupTransfer& t)
     sums[i].fill('\0');
     sum_lines[i] = sums[i].data();
   }
-  start_dir = dos::getcwd();
-  start_shown = dos::linux_name_to_cp866(start_dir);
-  target_dir.assign(kLadorDirFieldSize, '\0');
-  set_field(target_dir, start_shown);
+  target_from_cwd();
   status = std::string(50, ' ');
   // The transfer shows its work in this window's progress bar while the window lives.
   transfer_attach(transfer, *this);
@@ -75,8 +72,6 @@ void CatalogCopyDialog::refresh() {
   count = catalog.count;
   entries = catalog.entries.data();
 }
-
-std::string CatalogCopyDialog::target() const { return dialog_directory(target_dir, start_dir, start_shown); }
 
 void CatalogCopyDialog::show_selection() {
   std::uint32_t bytes = 0;

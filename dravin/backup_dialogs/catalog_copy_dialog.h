@@ -44,12 +44,9 @@ class CatalogCopyDialog : public ListDialog {
                             std::uint16_t& total) = 0;
   // " ~Подсчет КС  ": the sums and the total emptied, the pass, then the column and the total.
   void checksums();
-  // The target directory as a Linux path.
-  std::string target() const;
 
   BackupCatalog& catalog;
   BackupTransfer& transfer;
-  std::string start_dir, start_shown;
   std::vector<std::array<char, 6>> sums;
   std::vector<const char*> sum_lines;
   std::uint16_t total = 0;

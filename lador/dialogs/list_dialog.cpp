@@ -6,6 +6,8 @@
 
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/directory.h"
+#include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/mt_driver.h"
 #include "tape/strings.h"
@@ -143,6 +145,15 @@ void set_field(std::vector<char>& field, const std::string& text) {
   std::memcpy(field.data(), text.data(), n);
   field[n] = '\0';
 }
+
+void ListDialog::target_from_cwd() {
+  start_dir = dos::getcwd();
+  start_shown = dos::linux_name_to_cp866(start_dir);
+  target_dir.assign(kLadorDirFieldSize, '\0');
+  set_field(target_dir, start_shown);
+}
+
+std::string ListDialog::target() const { return dialog_directory(target_dir, start_dir, start_shown); }
 
 // --- Catalogue ---
 

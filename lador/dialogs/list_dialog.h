@@ -53,6 +53,11 @@ class ListDialog : public CommandRoot {
   void show_status(const std::string& text);
   // Redraws the list pane (list and scroll bar) and gives the focus back to the focused view.
   void redraw_list();
+  // Sizes target_dir and fills it with the current directory (kept as start_dir/start_shown).
+  void target_from_cwd();
+  // target_dir as a Linux path: the directory of target_from_cwd is the real one, also when
+  // its name has characters the screen cannot show.
+  std::string target() const;
 
   // The list.
   const char* const* lines = nullptr;
@@ -67,6 +72,7 @@ class ListDialog : public CommandRoot {
   char tmpl_name2[7] = "      ";
   // The PC directory the dialog copies to (CP866 as typed).
   std::vector<char> target_dir;
+  std::string start_dir, start_shown;  // the current directory at target_from_cwd, real and shown
 
   // The dialog's views, set when the window is built.
   ProgressBar* progress = nullptr;

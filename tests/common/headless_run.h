@@ -25,6 +25,13 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// A key script of these lines ("key Enter", "text ABC", "dump", ...), each ended by '\n'.
+inline std::string key_script(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
 // A dump is 51 lines: 25 rows of text (UTF-8), 25 rows of attributes (two hex digits a cell) and
 // the cursor.
 constexpr std::size_t kDumpLines = 51;

@@ -17,11 +17,7 @@ namespace {
 
 const std::string kDravin = std::string(ZEP_BIN_DIR) + "/dravin";
 
-std::string script(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
+using zep_test::key_script;
 
 std::string padded(std::string s) {
   s.resize((s.size() + 511) / 512 * 512, '\0');
@@ -52,7 +48,7 @@ TEST(DravinRun, BackupAndRestoreRoundTrip) {
       "key Up", "key Enter", "dump", "key Enter", "key Tab", "key Tab", "text AB", "key Enter", "key Tab"};
   clear_field(k, dir.path().size());
   for (const char* s : {"text restored", "click 56 11", "dump", "key Esc", "key Esc"}) k.push_back(s);
-  const zep_test::HeadlessRun r = zep_test::run_headless(dir.path(), kDravin, "0 1 1 1 0", script(k));
+  const zep_test::HeadlessRun r = zep_test::run_headless(dir.path(), kDravin, "0 1 1 1 0", key_script(k));
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
   ASSERT_GE(screens.size(), 4u) << r.dump;
@@ -100,7 +96,7 @@ TEST(DravinRun, RefusalsSayWhy) {
       "key Enter", "key Esc",
       // The choice of the copy-tape file.
       "key Up", "key Enter", "key Enter", "dump", "key Enter", "key Esc", "key Esc"};
-  const zep_test::HeadlessRun r = zep_test::run_headless(dir.path(), kDravin, "0 1 1 1 0", script(k));
+  const zep_test::HeadlessRun r = zep_test::run_headless(dir.path(), kDravin, "0 1 1 1 0", key_script(k));
   EXPECT_EQ(r.exit_code, 0) << r.out;
   const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
   ASSERT_GE(screens.size(), 3u) << r.dump;

@@ -19,11 +19,13 @@
 
 #include "platform/dos/process.h"
 #include "tape/error_routine.h"
+#include "tests/common/files.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zep_test::slurp;
 
 class PcTargetTest : public ::testing::Test {
  protected:
@@ -36,10 +38,6 @@ class PcTargetTest : public ::testing::Test {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir.path())) out.insert(e.path().filename().string());
     return out;
-  }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
 
   zep_test::TempDir dir{"zep-pc-target"};

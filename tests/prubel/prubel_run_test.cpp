@@ -18,11 +18,7 @@ using namespace bktest;
 
 const std::string kPrubel = std::string(ZEP_BIN_DIR) + "/prubel";
 
-std::string script(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
+using zep_test::key_script;
 
 // A directory listing one unlisted entry and then the volume (tape file 2), whose catalogue
 // lists X (start 300), Y (start 24) and Z (start 24), Y and Z in the second record.
@@ -57,7 +53,7 @@ class PrubelRun : public ::testing::Test {
     before_ = zep_test::slurp(dir_ / "tape.tap");
   }
   zep_test::HeadlessRun run(const std::vector<std::string>& keys) {
-    return zep_test::run_headless(dir_.path(), kPrubel, "0 1 1 1 0", script(keys));
+    return zep_test::run_headless(dir_.path(), kPrubel, "0 1 1 1 0", key_script(keys));
   }
   zep_test::TempDir dir_{"zep-prubel"};
   std::string before_;
