@@ -123,7 +123,7 @@ void ListCommand::read() {
 }
 
 Window* list_dialog_new(ListCommand* cmd) {
-  Window* w = kit_dialog(cmd, " ~Список файлов "_cpv, 5, 1, 75, 23, "Backup VMS: операции с МЛ"_cp);
+  Window* w = kit_dialog(cmd, " ~Список файлов "_cpv, 5, 2, 75, 24, "Backup VMS: операции с МЛ"_cp);
   cmd->list = kit_pane(3, 5, 65, 16, kP.dialog);
   view_set_selectable(*cmd->list, false);
   cmd->totals = kit_label(std::string(list_totals(0, 0).size(), ' '), 3, 18);

@@ -1,6 +1,7 @@
 #include "platform/machine/machine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -31,16 +32,25 @@ bool flag(const char* name) {
   return v && *v && std::string_view(v) != "0";
 }
 
-std::uint64_t parse_size(const char* text) {
+// A byte count with an optional k, M or G suffix; false for anything else (a stray letter, an
+// unknown suffix, a value past 64 bits), so a mistyped capacity is said, not taken as a few bytes.
+bool parse_size(const char* text, std::uint64_t& out) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
   char* end = nullptr;
   const unsigned long long v = std::strtoull(text, &end, 10);
-  if (end == text) return 0;
+  if (errno == ERANGE) return false;
+  unsigned shift = 0;
   switch (*end) {
-    case 'k': case 'K': return v << 10;
-    case 'm': case 'M': return v << 20;
-    case 'g': case 'G': return v << 30;
-    default: return v;
+    case '\0': break;
+    case 'k': case 'K': shift = 10; ++end; break;
+    case 'm': case 'M': shift = 20; ++end; break;
+    case 'g': case 'G': shift = 30; ++end; break;
+    default: return false;
   }
+  if (*end != '\0' || (shift && v > (~0ull >> shift))) return false;
+  out = std::uint64_t(v) << shift;
+  return true;
 }
 
 }  // namespace
@@ -50,7 +60,10 @@ Machine* current_machine() { return g_current; }
 MachineConfig MachineConfig::from_environment() {
   MachineConfig c;
   if (const char* v = std::getenv(settings::kTape); v && *v) c.tape_path = v;
-  if (const char* v = std::getenv(settings::kTapeCapacity); v && *v) c.capacity_bytes = parse_size(v);
+  if (const char* v = std::getenv(settings::kTapeCapacity); v && *v && !parse_size(v, c.capacity_bytes)) {
+    c.capacity_bytes = 0;
+    c.error = std::string(settings::kTapeCapacity) + "=" + v + ": not a size (bytes, or a number with k, M or G)";
+  }
   c.controller_present = !flag(settings::kNoController);
   c.drive_online = !flag(settings::kOffline);
   if (const char* v = std::getenv(settings::kFaults)) c.fault_script = v;
@@ -67,6 +80,7 @@ Machine::Machine(const MachineConfig& config)
       dma_(bus_, memory_),
       drive_(config.tape_path, config.drive_online) {
   drive_.image().set_record_gaps(config.record_gaps);
+  if (!config.error.empty()) setup_error_ = config.error;
   if (!config.trace_path.empty() && !trace_.open_file(config.trace_path))
     setup_error_ = "cannot open the trace file " + config.trace_path;
   auto note = [this](const std::string& text) { trace_.note(now_us(), text); };

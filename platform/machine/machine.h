@@ -90,6 +90,7 @@ struct MachineConfig {
   std::string trace_path;                // ZEP_TRACE: one line per command
   bool pace_to_wall_clock = false;       // interactive programs: long motions take a moment
   bool record_gaps = false;              // ZEP_TAPE_GAPS=1: extended gaps recorded in the image
+  std::string error;                     // a setting that could not be read (the default is used)
 
   static MachineConfig from_environment();
 };

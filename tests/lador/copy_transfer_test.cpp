@@ -22,6 +22,7 @@ namespace {
 
 using ladortest::Bytes;
 using ladortest::Entry;
+using ladortest::padded;
 using zep_test::Tape;
 
 using zep_test::BoxScript;
@@ -94,10 +95,6 @@ class Transfer : public ::testing::Test {
     return v;
   }
   Tape empty_tape() { return ladortest::copy_tape({}, {}); }
-  static Bytes padded(Bytes b) {
-    b.resize((b.size() + 511) / 512 * 512, 0);
-    return b;
-  }
 
   f11test::Rig rig;
   std::unique_ptr<pc::DmaBuffer> dir_buf, buf;

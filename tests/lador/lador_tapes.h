@@ -128,6 +128,12 @@ inline std::vector<Bytes> records(const Bytes& data) {
   return out;
 }
 
+// A file as it comes back from a copy tape: zero-padded to whole 512-byte records.
+inline Bytes padded(Bytes b) {
+  b.resize((b.size() + 511) / 512 * 512, 0);
+  return b;
+}
+
 // A whole copy tape: the directory, then per entry its header, records and tape mark, then two
 // more marks. `data[i]` is the file of entry i.
 inline Tape copy_tape(const std::vector<Entry>& entries, const std::vector<Bytes>& data) {

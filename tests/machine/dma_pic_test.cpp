@@ -187,6 +187,27 @@ TEST(MachineConfig, ReadsEverySettingFromTheEnvironment) {
   EXPECT_NE(bad_scope.machine().setup_error(), "");
 }
 
+// A capacity is a byte count with an optional k, M or G; anything else is said as a setup
+// error and the reel keeps its usual length (a "1T" once ended the tape after one byte).
+TEST(MachineConfig, TapeCapacityIsReadWholeOrRefused) {
+  const struct { const char* text; std::uint64_t bytes; bool ok; } cases[] = {
+      {"1000", 1000, true},       {"64k", 64u << 10, true},   {"3M", 3u << 20, true},
+      {"2G", 2ull << 30, true},   {"1T", 0, false},           {"12x", 0, false},
+      {"M", 0, false},            {"-5", 0, false},           {"5MB", 0, false},
+      {"99999999999999999999", 0, false},                     {"17179869184G", 0, false},
+  };
+  for (const auto& c : cases) {
+    ::setenv("ZEP_TAPE_CAPACITY", c.text, 1);
+    const pc::MachineConfig config = pc::MachineConfig::from_environment();
+    ::unsetenv("ZEP_TAPE_CAPACITY");
+    EXPECT_EQ(config.capacity_bytes, c.bytes) << c.text;
+    EXPECT_EQ(config.error.empty(), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_NE(config.error.find("ZEP_TAPE_CAPACITY"), std::string::npos) << c.text;
+    }
+  }
+}
+
 // A corrupt image costs the program time, never a hang: every command ends, and the file is
 // left as it was.
 TEST(Machine, CorruptImageReadsAsBadTapeAndEnds) {

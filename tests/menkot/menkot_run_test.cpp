@@ -15,6 +15,7 @@
 namespace {
 
 using ladortest::Bytes;
+using ladortest::padded;
 using zep_test::slurp;
 namespace fs = std::filesystem;
 
@@ -22,10 +23,6 @@ bool contains(const std::string& s, const std::string& what) { return s.find(wha
 
 std::string str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-Bytes padded(Bytes b) {
-  b.resize((b.size() + 511) / 512 * 512, 0);
-  return b;
-}
 
 class MenkotRun : public ::testing::Test {
  protected:

@@ -86,6 +86,9 @@ TEST_F(OrselRun, TreeToTapeListedAndReadBack) {
   screens = run(".", operator_plus(menu(1), {"key Tab", "key Tab", "key Enter", "dump", "key Esc", "key Esc"}));
   ASSERT_FALSE(screens.empty());
   const std::string& list = screens[0];
+  // The whole window is on the screen: its top frame with the title, its bottom frame.
+  EXPECT_TRUE(contains(list, "═ Список файлов ═")) << list;
+  EXPECT_TRUE(contains(list, "╚═")) << list;
   EXPECT_TRUE(contains(list, "DATA.BIN;1" + std::string(28, ' ') + "40")) << list;
   EXPECT_TRUE(contains(list, "README.TXT;1")) << list;
   EXPECT_TRUE(contains(list, "[SUB]PROG.C;1")) << list;
