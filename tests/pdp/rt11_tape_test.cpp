@@ -355,9 +355,22 @@ TEST_F(Rt11Test, Failures) {
 }
 
 TEST_F(Rt11Test, NamesFromTapeStayInTheChosenDirectory) {
-  load(rt_tape({{"../X", {block("x")}}, {"A/B\x1b[2J", {block("y")}}}));
+  load(rt_tape({{"../X", {block("x")}}, {"A/B\x1b[2J", {block("y")}}, {"AB    .TXT", {block("p")}}}));
   ASSERT_EQ(tivra_copy_from_tape(tool, "*", 1, out_dir, nullptr), 1);
-  EXPECT_EQ(out_names(), (std::vector<std::string>{".._X", "A_B_[2J"}));
+  // A name padded as other writers pad it keeps its type.
+  EXPECT_EQ(out_names(), (std::vector<std::string>{".._X", "AB.TXT", "A_B_[2J"}));
+  EXPECT_EQ(out_file("AB.TXT"), block("p").data);
+
+  // Only the tape name is cut at a blank: a directory with blanks, longer than 80 bytes, is
+  // used whole.
+  const std::string deep = "a directory with blanks in its name, and more than eighty bytes long from its first byte";
+  out_dir += "/" + deep;
+  ::mkdir(out_dir.c_str(), 0777);
+  load(rt_tape({{"AB    .TXT", {block("q")}}}));
+  ASSERT_EQ(tivra_copy_from_tape(tool, "*.*", 1, out_dir, nullptr), 1);
+  EXPECT_EQ(out_names(), std::vector<std::string>{"AB.TXT"});
+  EXPECT_EQ(out_file("AB.TXT"), block("q").data);
+  EXPECT_TRUE(rig.errors.empty()) << error_text(0);
 }
 
 }  // namespace
