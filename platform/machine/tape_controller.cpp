@@ -139,9 +139,10 @@ void TapeController::operator_event(FaultEffect event) {
 
 void TapeController::schedule(std::uint64_t at_ns, void (TapeController::*step)()) {
   cancel_event();
-  event_ = clock_.schedule(at_ns, [this, step] {
+  step_ = step;  // kept here, not in the event: a capture of this size would be allocated
+  event_ = clock_.schedule(at_ns, [this] {
     event_.reset();
-    (this->*step)();
+    (this->*step_)();
   });
 }
 
