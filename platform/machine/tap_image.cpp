@@ -64,8 +64,14 @@ const TapeObject* TapImage::object(std::size_t i) const {
 void TapImage::push_object(TapeObject object) {
   const std::size_t i = known();
   if (i % kStride == 0 && (checkpoints_.empty() || checkpoints_.back().index < i)) {
-    std::size_t records = base_records_;
-    for (const TapeObject& o : objects_) records += o.kind != ObjectKind::gap;
+    // counted on from the checkpoint before when it is kept (what lies in front of it never
+    // changes its count), else from the first object kept
+    std::size_t from = base_, records = base_records_;
+    if (!checkpoints_.empty() && checkpoints_.back().index >= base_) {
+      from = checkpoints_.back().index;
+      records = checkpoints_.back().records;
+    }
+    for (std::size_t k = from; k < i; ++k) records += objects_[k - base_].kind != ObjectKind::gap;
     checkpoints_.push_back({i, object.offset, records});
   }
   if (object.unrecorded_gap) {
