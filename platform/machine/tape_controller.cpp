@@ -142,7 +142,8 @@ void TapeController::schedule(std::uint64_t at_ns, void (TapeController::*step)(
   step_ = step;  // kept here, not in the event: a capture of this size would be allocated
   event_ = clock_.schedule(at_ns, [this] {
     event_.reset();
-    (this->*step_)();
+    const auto next = step_;
+    (this->*next)();
   });
 }
 
