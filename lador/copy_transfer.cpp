@@ -17,6 +17,7 @@
 #include "tape/error_routine.h"
 #include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -380,8 +381,9 @@ int copy_files_to_tape(CopyTransfer& t, TapeDirectory& dir, const std::string& p
 }
 
 int ask_new_tape_name(char* id, char* name1, char* name2) {
-  const std::string q = std::string(" Файл: "_cpv) + trimmed(id) + " " + trimmed(name1) + " " +
-                        trimmed(name2) + std::string(" уже существует, копировать ?"_cpv);
+  const std::string q = std::string(" Файл: "_cpv) +
+                        hot_literal(trimmed(id) + " " + trimmed(name1) + " " + trimmed(name2)) +
+                        std::string(" уже существует, копировать ?"_cpv);
   if (kit_ask(q) != 0) return 1;
   char field[19] = {};
   if (kit_ask_text(" Введите новое имя файла (ID NAME1 NAME2) "_cpv, field, sizeof field) != 0) return 1;

@@ -20,6 +20,7 @@
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/screen.h"
 
 using namespace vmsbackup;
 
@@ -31,7 +32,7 @@ const char* const kOpTo = " Копирование на МЛ "_cp;
 
 void report(const char* op, std::string_view text, std::string_view name = {}) {
   std::string t(text);
-  if (!name.empty()) t += shown_tape_text(name) + " ";
+  if (!name.empty()) t += hot_literal(shown_tape_text(name)) + " ";
   error_box(op, t.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dos/ascii.h"
 #include "tape/error_routine.h"
 #include "toolkit/dialog_kit.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ int backup_write_stream(BackupTransfer& t, int file_number, const std::vector<st
   const std::vector<std::uint16_t> marks(paths.size(), 0);
   std::string why, bad;
   if (backup_plan_check(name_table.data(), sizes.data(), marks.data(), n, why, bad) < 0) {
-    show(kToTape, why + bad + " ");
+    show(kToTape, why + hot_literal(bad) + " ");
     return -1;
   }
 

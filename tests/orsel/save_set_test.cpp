@@ -185,7 +185,7 @@ TEST_F(SaveSetOps, CopiesEveryRecordFormat) {
 
 TEST_F(SaveSetOps, HostileNamesStayInsideTheChosenDirectory) {
   const auto f = [](const std::string& name) { return var_file(name, text(std::string("\x02\x00hi", 4)) , 4); };
-  load(vms_volume({{"SET1", set_blocks("SET1", {f("[..]EVIL.TXT;1"), f("../../X.TXT;1"), f("[A.B]DEEP.TXT;1"),
+  load(vms_volume({{"SET1", set_blocks("SET1", {f("[..]~EVIL.TXT;1"), f("../../X.TXT;1"), f("[A.B]DEEP.TXT;1"),
                                                 f("[L]IN.TXT;1"), f("[C]\x1b[2J.TXT;1")})}}));
   const std::string out = out_dir();
   // A directory level that is a link to somewhere else is never followed.
@@ -199,7 +199,8 @@ TEST_F(SaveSetOps, HostileNamesStayInsideTheChosenDirectory) {
   EXPECT_FALSE(fs::exists(rig.path("X.TXT")));
   EXPECT_EQ(zep_test::slurp(out + "/A/B/DEEP1.TXT"), "hi\r\n");
   ASSERT_GE(rig.errors.size(), 2u);
-  EXPECT_EQ(rig.errors[0], std::string(" Недопустимое имя файла "_cpv) + "[..]EVIL.TXT;1 ");
+  // the name's '~' doubled: the box shows it as it is
+  EXPECT_EQ(rig.errors[0], std::string(" Недопустимое имя файла "_cpv) + "[..]~~EVIL.TXT;1 ");
   EXPECT_EQ(rig.errors[1].rfind(" Ошибка создания каталога "_cp, 0), 0u);
 }
 
