@@ -24,6 +24,7 @@
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/screen.h"
 
 using namespace vmsbackup;
 
@@ -35,7 +36,7 @@ const char* const kOpTo = " Копирование на МЛ "_cp;
 
 void report(const char* op, std::string_view text, std::string_view name = {}) {
   std::string t(text);
-  if (!name.empty()) t += shown_tape_text(name) + " ";
+  if (!name.empty()) t += hot_literal(shown_tape_text(name)) + " ";
   error_box(op, t.c_str());
 }
 
@@ -834,7 +835,13 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
       labels.record_length = static_cast<int>(kWriteBlockSize);
       labels.carriage_control = 'M';
       labels.label3 = false;
-      if (write_header_group(s, labels, kOpTo) < 0) return -1;
+      if (write_header_group(s, labels, kOpTo) < 0) {
+        // A spoilt copy of a label may be on the tape: the volume ends where the set was to begin.
+        const int closed = close_volume_at_file(s, sequence);
+        if (closed < 0 && closed != MT_ERR_WRITE_PROTECT)
+          error_box(kOpTo, " Набор сохранения не закрыт метками EOF "_cp);
+        return -1;
+      }
       started = true;
       bb_writer_init(sw.w, *s.drive, *s.buffer, *s.xor_buffer, !options.crc, name);
       const std::string command = " ORSEL " + name + " " + file_pattern;
