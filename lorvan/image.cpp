@@ -1,6 +1,7 @@
 // R and W: the tape to an image file and back. The image holds, for each record, its length
 // in decimal and a line feed, then the raw bytes; a tape mark is the line "0".
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "lorvan/lorvan.h"
@@ -20,8 +21,9 @@ Exit put_record(Session& s, unsigned length) {
     return std::nullopt;
   }
   char line[16];
-  const int n = std::snprintf(line, sizeof line, "%u\n", length);
-  if (Exit e = write_to_file(s, line, static_cast<std::size_t>(n))) return e;
+  char* end = std::to_chars(line, line + sizeof line - 1, length).ptr;
+  *end++ = '\n';
+  if (Exit e = write_to_file(s, line, static_cast<std::size_t>(end - line))) return e;
   return write_to_file(s, s.buffer->data(), length);
 }
 

@@ -1,14 +1,12 @@
 // The length lines of the image file, apart from the rest of R and W so that they can be tried
 // on any bytes alone.
-#include <cstdlib>
-
 #include "lorvan/lorvan.h"
 
 namespace lorvan {
 
 ImageLine next_image_length(std::FILE* f, unsigned& length) {
-  char digits[6];
   std::size_t n = 0;
+  unsigned value = 0;  // at most 5 digits
   for (;;) {
     const int c = std::getc(f);
     if (c == EOF) {
@@ -17,13 +15,11 @@ ImageLine next_image_length(std::FILE* f, unsigned& length) {
     }
     if (c == '\n') break;
     if (c < '0' || c > '9' || n == 5) return ImageLine::bad;
-    digits[n++] = static_cast<char>(c);
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    ++n;
   }
-  if (n == 0) return ImageLine::bad;
-  digits[n] = '\0';
-  const unsigned long value = std::strtoul(digits, nullptr, 10);
-  if (value > kBufferSize) return ImageLine::bad;
-  length = static_cast<unsigned>(value);
+  if (n == 0 || value > kBufferSize) return ImageLine::bad;
+  length = value;
   return ImageLine::record;
 }
 

@@ -149,8 +149,14 @@ int record_stream_write(RecordStream& s, const std::uint8_t* record, int length)
     std::memset(data(s) + s.position, kFill, static_cast<std::size_t>(s.block_length - s.position));
     if (record_stream_put_block(s) < 0) return -1;
   }
+  // the four digits as two pairs from a table: one division instead of a chain of four
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
   std::uint8_t* field = data(s) + s.position;
-  for (int i = 3, n = length + 4; i >= 0; --i, n /= 10) field[i] = static_cast<std::uint8_t>('0' + n % 10);
+  const int n = length + 4;
+  std::memcpy(field, kPairs + 2 * (n / 100), 2);
+  std::memcpy(field + 2, kPairs + 2 * (n % 100), 2);
   if (length > 0) std::memcpy(data(s) + s.position + 4, record, static_cast<std::size_t>(length));
   s.position += length + 4;
   return 1;

@@ -2,13 +2,12 @@
 
 #include <array>
 
+#include "platform/dos/ascii.h"
 #include "platform/dos/tape_name.h"
 
 namespace vmsbackup {
 
 namespace {
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool vms_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' || c == '_' || c == '-';
@@ -19,7 +18,7 @@ std::string vms_part(std::string_view cp866, std::size_t limit) {
   std::string out;
   for (char c : cp866) {
     if (out.size() == limit) break;
-    c = ascii_upper(c);
+    c = ascii::upper(c);
     out.push_back(vms_char(c) ? c : '_');
   }
   return out;
@@ -120,7 +119,8 @@ std::optional<std::vector<std::string>> vms_dirs_to_linux(const std::vector<std:
   std::vector<std::string> out;
   for (const std::string& level : dirs) {
     const std::string cut = level.substr(0, 8);
-    if (cut.empty() || cut == "." || cut == "..") return std::nullopt;
+    // A '/' would make the level absolute, or more than one level, on Linux.
+    if (cut.empty() || cut == "." || cut == ".." || level.find('/') != std::string::npos) return std::nullopt;
     out.push_back(dos::tape_name_to_linux(cut));
   }
   return out;
@@ -164,7 +164,7 @@ bool is_binary_ext(const std::vector<std::string>& text_exts, std::string_view n
   for (const std::string& word : text_exts) {
     if (word.size() != ext.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; i < ext.size() && same; ++i) same = ascii_upper(word[i]) == ascii_upper(ext[i]);
+    for (std::size_t i = 0; i < ext.size() && same; ++i) same = ascii::upper(word[i]) == ascii::upper(ext[i]);
     if (same) return false;
   }
   return true;

@@ -3,7 +3,8 @@
 // A VMS name as a save set holds it: "[DIR.SUB]NAME.EXT;3" (the directory part may be absent).
 // Names read from a save set are foreign input: they become Linux names only through the
 // shared safe-name helper, one directory level at a time, and levels that would leave the
-// chosen directory ("..", ".", empty) are refused. Texts are CP866 bytes; Linux names UTF-8.
+// chosen directory ("..", ".", empty, a '/' in it) are refused. Texts are CP866 bytes; Linux
+// names UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ std::string vms_name_to_dos(const VmsName& name);
 // The safe Linux name for it (see dos::tape_name_to_linux).
 std::string vms_name_to_linux(const VmsName& name);
 // The Linux directory levels for the VMS levels, each cut to 8 characters and made safe; none
-// when a level is empty, "." or "..". An empty list of levels gives an empty result.
+// when a level is empty, "." or "..", or holds a '/'. An empty list of levels gives an empty
+// result.
 std::optional<std::vector<std::string>> vms_dirs_to_linux(const std::vector<std::string>& dirs);
 
 enum class PcNameError { none, too_deep, too_long };

@@ -87,6 +87,7 @@ class FaultSet {
   // on from the command before.
   FaultHits take(FaultOp op, std::size_t records_before, bool moving = false);
   bool uses_position() const;
+  bool empty() const { return rules_.empty(); }
   // Called on every status read: the operator effects now due.
   std::vector<FaultEffect> status_read();
   // Operator effects given without a status-read count: due at once.

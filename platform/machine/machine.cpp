@@ -165,7 +165,7 @@ void Machine::sti() {
   deliver_interrupts();
 }
 
-void Machine::deliver_interrupts() {
+void Machine::deliver_pending() {
   if (delivering_ > 8) return;
   while (interrupts_enabled_) {
     const int vector = pic_.pending_vector();

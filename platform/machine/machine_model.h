@@ -72,7 +72,10 @@ class Machine {
   const std::string& setup_error() const { return setup_error_; }
 
  private:
-  void deliver_interrupts();
+  void deliver_interrupts() {
+    if (interrupts_enabled_ && pic_.has_request()) deliver_pending();
+  }
+  void deliver_pending();
   void advance(std::uint64_t delta_ns);
 
   MachineConfig config_;

@@ -1,5 +1,6 @@
 #include "platform/machine/pic8259.h"
 
+#include <bit>
 #include <cstdio>
 
 namespace pc {
@@ -29,12 +30,11 @@ void Pic8259::lower(int line) {
 
 int Pic8259::deliverable_line() const {
   const std::uint8_t ready = irr_ & std::uint8_t(~imr_);
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = std::uint8_t(1u << line);
-    if (isr_ & bit) return -1;  // a request of this or higher priority is being served
-    if (ready & bit) return line;
-  }
-  return -1;
+  if (!ready) return -1;
+  // the highest priority (lowest line) asking or in service decides: a request of this or
+  // higher priority being served holds the rest back
+  const int line = std::countr_zero(unsigned(ready | isr_));
+  return isr_ & (1u << line) ? -1 : line;
 }
 
 int Pic8259::pending_vector() const {

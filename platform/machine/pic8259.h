@@ -22,6 +22,8 @@ class Pic8259 {
 
   // The vector of the request the CPU would take now, or -1.
   int pending_vector() const;
+  // Whether an unmasked line asks (pending_vector() may still hold it back for one in service).
+  bool has_request() const { return (irr_ & ~imr_) != 0; }
   // The CPU takes the request: in service from now until the end of interrupt.
   void acknowledge();
 

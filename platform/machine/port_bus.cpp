@@ -22,39 +22,35 @@ void PortBus::Handle::reset() {
 }
 
 PortBus::Handle PortBus::install_reader(std::uint16_t first, std::uint16_t count, PortReader reader) {
-  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) readers_[std::uint16_t(p)] = reader;
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
+    (p < kDecoded ? readers_[p] : high_readers_[std::uint16_t(p)]) = reader;
   return Handle(this, first, count, true);
 }
 
 PortBus::Handle PortBus::install_writer(std::uint16_t first, std::uint16_t count, PortWriter writer) {
-  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) writers_[std::uint16_t(p)] = writer;
+  for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p)
+    (p < kDecoded ? writers_[p] : high_writers_[std::uint16_t(p)]) = writer;
   return Handle(this, first, count, false);
 }
 
 void PortBus::uninstall(std::uint16_t first, std::uint16_t count, bool reads) {
   for (std::uint32_t p = first; p < std::uint32_t{first} + count; ++p) {
-    if (reads) readers_.erase(std::uint16_t(p));
-    else writers_.erase(std::uint16_t(p));
+    if (reads) {
+      if (p < kDecoded) readers_[p] = nullptr;
+      else high_readers_.erase(std::uint16_t(p));
+    } else {
+      if (p < kDecoded) writers_[p] = nullptr;
+      else high_writers_.erase(std::uint16_t(p));
+    }
   }
 }
 
-std::uint8_t PortBus::read(std::uint16_t port, IoWidth) {
-  auto it = readers_.find(port);
-  if (it == readers_.end()) {
-    log_once(port, true);
-    return 0xFF;
-  }
-  return it->second(port);
+std::uint8_t PortBus::unhandled_read(std::uint16_t port) {
+  log_once(port, true);
+  return 0xFF;
 }
 
-void PortBus::write(std::uint16_t port, std::uint8_t value, IoWidth) {
-  auto it = writers_.find(port);
-  if (it == writers_.end()) {
-    log_once(port, false);
-    return;
-  }
-  it->second(port, value);
-}
+void PortBus::unhandled_write(std::uint16_t port) { log_once(port, false); }
 
 void PortBus::log_once(std::uint16_t port, bool read) {
   if (!logged_.insert(std::uint32_t{port} | (read ? 0x10000u : 0u)).second || !log_) return;

@@ -4,6 +4,7 @@
 // is reported once through the log sink.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,18 +43,38 @@ class PortBus {
   [[nodiscard]] Handle install_reader(std::uint16_t first, std::uint16_t count, PortReader reader);
   [[nodiscard]] Handle install_writer(std::uint16_t first, std::uint16_t count, PortWriter writer);
 
-  std::uint8_t read(std::uint16_t port, IoWidth width = IoWidth::byte);
-  void write(std::uint16_t port, std::uint8_t value, IoWidth width = IoWidth::byte);
+  std::uint8_t read(std::uint16_t port, IoWidth = IoWidth::byte) {
+    const PortReader* reader = port < kDecoded ? &readers_[port] : find(high_readers_, port);
+    if (!reader || !*reader) return unhandled_read(port);
+    return (*reader)(port);
+  }
+  void write(std::uint16_t port, std::uint8_t value, IoWidth = IoWidth::byte) {
+    const PortWriter* writer = port < kDecoded ? &writers_[port] : find(high_writers_, port);
+    if (!writer || !*writer) return unhandled_write(port);
+    (*writer)(port, value);
+  }
 
   // Where "not handled" lines go (the machine puts them into its trace).
   void set_log(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
  private:
+  // The ports of the ISA cards, looked up by index; the rest of the space, rarely used, by hash.
+  static constexpr std::uint16_t kDecoded = 0x400;
+
+  template <typename Handler>
+  static const Handler* find(const std::unordered_map<std::uint16_t, Handler>& map, std::uint16_t port) {
+    const auto it = map.find(port);
+    return it == map.end() ? nullptr : &it->second;
+  }
   void uninstall(std::uint16_t first, std::uint16_t count, bool reads);
+  std::uint8_t unhandled_read(std::uint16_t port);
+  void unhandled_write(std::uint16_t port);
   void log_once(std::uint16_t port, bool read);
 
-  std::unordered_map<std::uint16_t, PortReader> readers_;
-  std::unordered_map<std::uint16_t, PortWriter> writers_;
+  std::array<PortReader, kDecoded> readers_;
+  std::array<PortWriter, kDecoded> writers_;
+  std::unordered_map<std::uint16_t, PortReader> high_readers_;
+  std::unordered_map<std::uint16_t, PortWriter> high_writers_;
   std::unordered_set<std::uint32_t> logged_;
   std::function<void(const std::string&)> log_;
 };

@@ -38,38 +38,6 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
 
 }  // namespace
 
-// Reads the file through a window, so finding the objects costs a few large reads, not one per
-// header.
-class ScanWindow {
- public:
-  ScanWindow(int fd, std::uint64_t size) : fd_(fd), size_(size), buffer_(1u << 20) {}
-  bool u32(std::uint64_t at, std::uint32_t& value) {
-    if (at + 4 > size_) return false;
-    if (at < start_ || at + 4 > start_ + length_) {
-      start_ = at;
-      length_ = 0;
-      const std::size_t want = std::size_t(std::min<std::uint64_t>(buffer_.size(), size_ - at));
-      while (length_ < want) {
-        const ssize_t got = ::pread(fd_, buffer_.data() + length_, want - length_, off_t(start_ + length_));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        length_ += std::size_t(got);
-      }
-      if (length_ < 4) return false;
-    }
-    const std::uint8_t* p = buffer_.data() + (at - start_);
-    value = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    return true;
-  }
-
- private:
-  int fd_;
-  std::uint64_t size_;
-  std::vector<std::uint8_t> buffer_;
-  std::uint64_t start_ = 0;
-  std::size_t length_ = 0;
-};
-
 namespace {
 // Records collected before they go to the file in one write.
 constexpr std::size_t kPending = std::size_t{4} << 20;
@@ -77,6 +45,11 @@ constexpr std::size_t kPending = std::size_t{4} << 20;
 // point from which they are found again when the tape moves back past that.
 constexpr std::size_t kStride = 4096;
 constexpr std::size_t kKeep = 8 * kStride;
+// The read-ahead: finding the objects and reading their data both go through it, so the file
+// is read once. A refill starts this far in front of the byte wanted, so that the data of a
+// record is still there when the objects found behind it caused the refill.
+constexpr std::size_t kAhead = std::size_t{1} << 20;
+constexpr std::size_t kBehind = std::size_t{64} << 10;
 std::atomic<TapImage*> g_signal_image{nullptr};  // the image opened last, for flush_on_signal
 }  // namespace
 
@@ -91,8 +64,14 @@ const TapeObject* TapImage::object(std::size_t i) const {
 void TapImage::push_object(TapeObject object) {
   const std::size_t i = known();
   if (i % kStride == 0 && (checkpoints_.empty() || checkpoints_.back().index < i)) {
-    std::size_t records = base_records_;
-    for (const TapeObject& o : objects_) records += o.kind != ObjectKind::gap;
+    // counted on from the checkpoint before when it is kept (what lies in front of it never
+    // changes its count), else from the first object kept
+    std::size_t from = base_, records = base_records_;
+    if (!checkpoints_.empty() && checkpoints_.back().index >= base_) {
+      from = checkpoints_.back().index;
+      records = checkpoints_.back().records;
+    }
+    for (std::size_t k = from; k < i; ++k) records += objects_[k - base_].kind != ObjectKind::gap;
     checkpoints_.push_back({i, object.offset, records});
   }
   if (object.unrecorded_gap) {
@@ -133,7 +112,6 @@ void TapImage::reload(std::size_t target) {
   base_ = from.index;
   base_records_ = from.records;
   data_end_ = from.offset;
-  window_ = std::make_unique<ScanWindow>(fd_, file_size_);
   scan_done_ = false;
   find_objects(std::max(index_, target) + 2);
 }
@@ -147,7 +125,6 @@ void TapImage::close() {
   g_signal_image.compare_exchange_strong(self, nullptr);
   pending_length_ = 0;
   pending_.reset();
-  window_.reset();
   deferred_error_ = false;
   ahead_length_ = 0;
   if (fd_ >= 0 && created_ && file_size_ == 0) ::unlink(path_.c_str());  // made here, never written
@@ -265,7 +242,6 @@ TapeStatus TapImage::scan() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return TapeStatus::io_error;
   file_size_ = disk_size_ = std::uint64_t(st.st_size);
-  window_ = std::make_unique<ScanWindow>(fd_, file_size_);
   data_end_ = 0;
   scan_done_ = false;
   return TapeStatus::ok;
@@ -291,10 +267,9 @@ bool TapImage::scan_one() {
     data_end_ = at + size;
   };
   const std::uint64_t at = data_end_;
-  if (at >= file_size_ || !window_) return false;
-  ScanWindow& window = *window_;
+  if (at >= file_size_ || fd_ < 0) return false;
   std::uint32_t word = 0;
-  if (!window.u32(at, word)) {  // a few bytes left over: a damaged end
+  if (!word_at(at, word)) {  // a few bytes left over: a damaged end
     add(ObjectKind::damaged, at, file_size_ - at);
     return false;
   }
@@ -325,9 +300,9 @@ bool TapImage::scan_one() {
     add(ObjectKind::damaged, at, file_size_ - at);
     return false;
   }
-  if (window.u32(at + 4 + padded, trailer) && trailer == word) {
+  if (word_at(at + 4 + padded, trailer) && trailer == word) {
     add(kind, at, 8 + padded, length);
-  } else if ((length & 1) && window.u32(at + 4 + length, trailer) && trailer == word) {
+  } else if ((length & 1) && word_at(at + 4 + length, trailer) && trailer == word) {
     add(kind, at, 8 + length, length);  // the unpadded variant
   } else {
     add(ObjectKind::damaged, at, 8 + padded);  // trust the leading length to find the next
@@ -403,6 +378,7 @@ bool TapImage::flush() {
   // what is collected stays published until it is written, for flush_on_signal
   const std::size_t length = pending_length_.load(std::memory_order_relaxed);
   if (length == 0) return true;
+  ahead_length_ = 0;
   const bool cut = disk_size_ <= pending_at_ || ::ftruncate(fd_, off_t(pending_at_)) == 0;
   if (cut) disk_size_ = std::min(disk_size_, pending_at_);
   if (!cut || !pwrite_all(pending_.get(), length, pending_at_)) {
@@ -433,26 +409,39 @@ bool TapImage::pread_all(void* bytes, std::size_t size, std::uint64_t at) const 
   return true;
 }
 
-bool TapImage::read_bytes(void* bytes, std::size_t size, std::uint64_t at) {
-  constexpr std::size_t kAhead = std::size_t{1} << 20;
+const std::uint8_t* TapImage::ahead(std::uint64_t at, std::size_t size) {
   if (at < ahead_at_ || at + size > ahead_at_ + ahead_length_) {
-    if (size >= kAhead) return pread_all(bytes, size, at);
     if (ahead_.size() < kAhead) ahead_.resize(kAhead);
-    ahead_at_ = at;
+    const std::uint64_t from = at - std::min<std::uint64_t>(at, kBehind);
+    ahead_at_ = from;
     ahead_length_ = 0;
-    const std::size_t want = std::size_t(std::min<std::uint64_t>(kAhead, file_size_ > at ? file_size_ - at : 0));
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(kAhead, file_size_ > from ? file_size_ - from : 0));
     while (ahead_length_ < want) {
-      const ssize_t got = ::pread(fd_, ahead_.data() + ahead_length_, want - ahead_length_, off_t(at + ahead_length_));
+      const ssize_t got = ::pread(fd_, ahead_.data() + ahead_length_, want - ahead_length_, off_t(from + ahead_length_));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       ahead_length_ += std::size_t(got);
     }
-    if (ahead_length_ < size) {
+    if (at + size > ahead_at_ + ahead_length_) {
       ahead_length_ = 0;
-      return pread_all(bytes, size, at);  // says why it cannot
+      return nullptr;
     }
   }
-  std::memcpy(bytes, ahead_.data() + (at - ahead_at_), size);
+  return ahead_.data() + (at - ahead_at_);
+}
+
+bool TapImage::word_at(std::uint64_t at, std::uint32_t& value) {
+  if (at + 4 > file_size_) return false;
+  const std::uint8_t* p = ahead(at, 4);
+  if (!p) return false;
+  value = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return true;
+}
+
+bool TapImage::read_bytes(void* bytes, std::size_t size, std::uint64_t at) {
+  const std::uint8_t* p = size <= kAhead - kBehind ? ahead(at, size) : nullptr;
+  if (!p) return pread_all(bytes, size, at);  // says why it cannot
+  std::memcpy(bytes, p, size);
   return true;
 }
 
@@ -710,6 +699,7 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
     if (same) {
       if (!flush()) return TapeStatus::io_error;
       if (!pwrite_all(pieces, old.offset)) return failed();
+      ahead_length_ = 0;
       *object_at(first) = {old.offset, now.size, now.length, now.kind, now.unrecorded_gap};
       if (now.unrecorded_gap) unrecorded_[first] = now.unrecorded_gap;
       else unrecorded_.erase(first);
@@ -740,6 +730,7 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
     }
   }
 
+  ahead_length_ = 0;  // the objects found on the way may have read what is now written over
   forget_from(index_);
   for (auto& object : added) {
     object.offset += start;

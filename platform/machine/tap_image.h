@@ -80,8 +80,6 @@ struct TapeMotion {
   bool moved = false;                    // false: position not updated
 };
 
-class ScanWindow;
-
 class TapImage {
  public:
   TapImage();
@@ -171,6 +169,11 @@ class TapImage {
   bool pwrite_all(std::initializer_list<Piece> pieces, std::uint64_t at);
   bool pread_all(void* bytes, std::size_t size, std::uint64_t at) const;
   bool read_bytes(void* bytes, std::size_t size, std::uint64_t at);
+  // `size` bytes of the file at `at` in the read-ahead buffer, read in when they are not there;
+  // null when the file does not hold them all.
+  const std::uint8_t* ahead(std::uint64_t at, std::size_t size);
+  // The 32-bit little-endian word at `at`; false when the file ends before it.
+  bool word_at(std::uint64_t at, std::uint32_t& value);
 
   std::string path_;
   std::string error_;
@@ -194,7 +197,6 @@ class TapImage {
   bool scan_done_ = true;        // every object of the file found
   std::uint64_t file_size_ = 0;  // as it will be once the collected records are written
   std::uint64_t disk_size_ = 0;  // as it is now
-  std::unique_ptr<ScanWindow> window_;
   // Records collected for one write at pending_at_; the file is cut there first when longer.
   std::unique_ptr<std::uint8_t[]> pending_;
   // published only when whole records are in, for flush_on_signal
@@ -203,8 +205,8 @@ class TapImage {
   bool deferred_error_ = false;  // a write that failed where no status could say so
   std::size_t index_ = 0;
   bool behind_gap_ = false;  // spaced back: the object's unrecorded gap lies in front of the position
-  // Bytes read ahead of the position, so that reading on costs few large reads; forgotten
-  // whenever the file changes.
+  // Bytes read ahead of the position, so that finding objects and reading on cost few large
+  // reads; forgotten whenever the file changes.
   std::vector<std::uint8_t> ahead_;
   std::uint64_t ahead_at_ = 0;
   std::size_t ahead_length_ = 0;

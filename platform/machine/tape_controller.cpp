@@ -139,9 +139,11 @@ void TapeController::operator_event(FaultEffect event) {
 
 void TapeController::schedule(std::uint64_t at_ns, void (TapeController::*step)()) {
   cancel_event();
-  event_ = clock_.schedule(at_ns, [this, step] {
+  step_ = step;  // kept here, not in the event: a capture of this size would be allocated
+  event_ = clock_.schedule(at_ns, [this] {
     event_.reset();
-    (this->*step)();
+    const auto next = step_;
+    (this->*next)();
   });
 }
 
@@ -293,6 +295,11 @@ std::uint8_t TapeController::error_bits(TapeStatus status) {
 // The drive type's timing (the machine's own type when a fault rule sets one), with the timing
 // that fault rules replace.
 void TapeController::set_timing(std::uint8_t command_byte) {
+  if (faults_.empty()) {  // the usual case: the table as it is
+    timing_ = &drive_timing(drive_type_index(command_byte));
+    return;
+  }
+  timing_ = &timing_value_;
   const FaultRule* type = faults_.controller_fault(FaultEffect::drive_type);
   timing_value_ = drive_timing(type ? int(type->amount) : drive_type_index(command_byte));
   DriveTiming& t = timing_value_;

@@ -129,6 +129,7 @@ class TapeController : public DmaObserver {
   std::uint64_t back_gap_bytes_ = 0;  // the gaps the last space back passed over
   std::set<std::uint64_t> erased_marks_;  // file offsets of tape marks a faulty erase head wiped
   std::optional<VirtualClock::EventId> event_;
+  void (TapeController::*step_)() = nullptr;  // what the scheduled event runs
   FaultHits hits_;
   TraceEntry entry_;
   bool to_memory_ = true;

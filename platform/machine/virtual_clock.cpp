@@ -1,18 +1,30 @@
 #include "platform/machine/virtual_clock.h"
 
+#include <algorithm>
+
 namespace pc {
 
 VirtualClock::EventId VirtualClock::schedule(std::uint64_t at_ns, std::function<void()> action) {
   EventId id{at_ns < now_ns_ ? now_ns_ : at_ns, ++sequence_};
-  events_.emplace(id, std::move(action));
+  // the sequence only grows: a new event goes behind every one due at the same time
+  auto at = events_.end();
+  while (at != events_.begin() && std::prev(at)->id.first > id.first) --at;
+  events_.insert(at, Event{id, std::move(action)});
   return id;
 }
 
-void VirtualClock::advance_to(std::uint64_t to_ns) {
-  while (!events_.empty() && events_.begin()->first.first <= to_ns) {
-    auto node = events_.extract(events_.begin());
-    if (node.key().first > now_ns_) now_ns_ = node.key().first;
-    node.mapped()();
+void VirtualClock::cancel(EventId id) {
+  const auto found = std::find_if(events_.begin(), events_.end(), [&id](const Event& e) { return e.id == id; });
+  if (found != events_.end()) events_.erase(found);
+}
+
+void VirtualClock::run_due(std::uint64_t to_ns) {
+  while (!events_.empty() && events_.front().id.first <= to_ns) {
+    const std::uint64_t at = events_.front().id.first;
+    std::function<void()> action = std::move(events_.front().action);
+    events_.erase(events_.begin());
+    if (at > now_ns_) now_ns_ = at;
+    action();
   }
   if (to_ns > now_ns_) now_ns_ = to_ns;
 }

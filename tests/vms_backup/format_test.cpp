@@ -102,7 +102,7 @@ TEST(VmsNames, SaveSetNamesBecomeSafeLinuxNames) {
     EXPECT_EQ(vms_name_to_linux(n), c.file) << c.vms;
   }
   // Levels that would leave the chosen directory are refused.
-  for (const char* bad : {"[..]X.TXT;1", "[A..B]X.TXT;1", "[A.]X;1", "[.A]X;1"})
+  for (const char* bad : {"[..]X.TXT;1", "[A..B]X.TXT;1", "[A.]X;1", "[.A]X;1", "[/ETC]X;1", "[A./]X;1", "[A/..]X;1"})
     EXPECT_FALSE(vms_dirs_to_linux(parse_vms_name(bad).dirs).has_value()) << bad;
   EXPECT_EQ(vms_file_part("[A.B]X.TXT;1"), "X.TXT;1");
   EXPECT_EQ(vms_file_part("X.TXT;1"), "X.TXT;1");
