@@ -385,7 +385,7 @@ TEST_F(SaveSetOps, LongTextFilesComeBackLineForLine) {
     if (r() % 40 == 0) line += '\r';  // a CR before CR LF stays in the line
     if (r() % 30 == 0) line.clear();
     if (text.size() > (1u << 20) && text.size() < (1u << 20) + 300) line = std::string(3u << 19, 'L');
-    add(line, r() % 3 || line.back() == '\r' ? "\r\n" : "\n");
+    add(line, r() % 3 || (!line.empty() && line.back() == '\r') ? "\r\n" : "\n");
   }
   text += "mid\rline";
   lines.push_back("mid\rline");
