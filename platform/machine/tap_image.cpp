@@ -46,9 +46,10 @@ constexpr std::size_t kPending = std::size_t{4} << 20;
 constexpr std::size_t kStride = 4096;
 constexpr std::size_t kKeep = 8 * kStride;
 // The read-ahead: finding the objects and reading their data both go through it, so the file
-// is read once. A refill starts this far in front of the byte wanted, so that the data of a
-// record is still there when the objects found behind it caused the refill.
-constexpr std::size_t kAhead = std::size_t{1} << 20;
+// is read once. Small enough to stay in the CPU's cache between the read and the use. A refill
+// starts at the object under the head when that is at most kBehind in front of the byte
+// wanted, so that its data is still there when finding the objects behind it caused the refill.
+constexpr std::size_t kAhead = std::size_t{256} << 10;
 constexpr std::size_t kBehind = std::size_t{64} << 10;
 std::atomic<TapImage*> g_signal_image{nullptr};  // the image opened last, for flush_on_signal
 }  // namespace
@@ -412,7 +413,8 @@ bool TapImage::pread_all(void* bytes, std::size_t size, std::uint64_t at) const 
 const std::uint8_t* TapImage::ahead(std::uint64_t at, std::size_t size) {
   if (at < ahead_at_ || at + size > ahead_at_ + ahead_length_) {
     if (ahead_.size() < kAhead) ahead_.resize(kAhead);
-    const std::uint64_t from = at - std::min<std::uint64_t>(at, kBehind);
+    const TapeObject* head = object(index_);
+    const std::uint64_t from = head && head->offset < at && at - head->offset <= kBehind ? head->offset : at;
     ahead_at_ = from;
     ahead_length_ = 0;
     const std::size_t want = std::size_t(std::min<std::uint64_t>(kAhead, file_size_ > from ? file_size_ - from : 0));
