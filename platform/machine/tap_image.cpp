@@ -237,6 +237,9 @@ bool TapImage::ensure_writable() {
 TapeStatus TapImage::scan() {
   ahead_length_ = 0;
   objects_.clear();
+  // room for all that is ever kept at once: the list never moves as it grows (memory is
+  // touched only as objects come)
+  objects_.reserve(2 * kKeep + kStride);
   checkpoints_.clear();
   unrecorded_.clear();
   base_ = base_records_ = 0;
