@@ -13,6 +13,7 @@
 #include "tape/error_routine.h"
 #include "tape/names.h"
 #include "toolkit/catalog_writer.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void close_broken_file(TapeTool& tool, const std::string& tape_name, int sequenc
 }
 
 std::string incomplete(const std::string& shown) {
-  return std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv);
+  return std::string(" Файл "_cpv) + hot_literal(shown) + std::string(" записан на МЛ не полностью "_cpv);
 }
 
 }  // namespace
@@ -178,6 +179,9 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
       long blocks = 0;
       if (tape_skip_file_data(tool, blocks) < 0) break;
       if (read_group(tool, e, false) <= 0) break;
+      // The skip counts the records it passed in 16 bits; EOF1 holds the whole count.
+      const long listed = tape_label_block_count(e.label);
+      if (listed > blocks && (listed & 0xFFFF) == (blocks & 0xFFFF)) blocks = listed;
       out.line(tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
       ++count;
       bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
@@ -387,8 +391,8 @@ int tivra_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
     if (confirm == 0 && tool_confirm_copy(shown) != 0) continue;
     const std::string tape_name = tape_pc_name_to_6_3(names[i]);
     if (on_tape.count(tape_name) != 0) {
-      error_box(op_to(), (std::string(" Имя "_cpv) + tape_name + std::string(" уже есть на МЛ: файл "_cpv) +
-                          shown + std::string(" не записан "_cpv)).c_str());
+      error_box(op_to(), (std::string(" Имя "_cpv) + hot_literal(tape_name) + std::string(" уже есть на МЛ: файл "_cpv) +
+                          hot_literal(shown) + std::string(" не записан "_cpv)).c_str());
       continue;
     }
     const int r = tivra_write_file(tool, dir, names[i], sizes[i], tape_name, sequence);

@@ -1,6 +1,7 @@
 // RT-11 tapes: the labels byte for byte, the layout of what is written, reading what RT-11 and
 // other writers put on tape, and the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/pdp/pdp_fixture.h"
 #include "tape/names.h"
@@ -146,6 +147,24 @@ TEST_F(Rt11Test, FileSizesRoundTrip) {
     EXPECT_TRUE(rig.errors.empty()) << error_text(0);
     std::filesystem::remove(out_dir + "/F.BIN");
   }
+}
+
+// A file of 65536 blocks or more lists with its whole block count, past what the driver's
+// 16-bit count of the records a skip passes can hold.
+TEST_F(Rt11Test, AFileOfMoreThan65535BlocksListsWhole) {
+  rig.load(rt_tape({}), "", std::uint64_t{64} << 20);
+  tape_tool_init(tool, rig.buffer(), rig.drive);
+  const std::string big = in_dir + "/big.bin";
+  std::ofstream(big).close();
+  ASSERT_EQ(::truncate(big.c_str(), 65537L * 512), 0);
+  ASSERT_EQ(copy_to({"big.bin"}), 1);
+  mt_command(rig.drive, MT_CMD_REWIND, 0);
+  ListWindow list;
+  std::int64_t bytes = 0;
+  EXPECT_EQ(catalogue(&bytes, &list), 1);
+  EXPECT_EQ(bytes, 65537LL * 512);
+  EXPECT_EQ(list.line(0).substr(0, 16), "BIG   .BIN 65537");
+  EXPECT_TRUE(rig.errors.empty()) << error_text(0);
 }
 
 TEST_F(Rt11Test, TemplatesSelectByNameAndType) {
@@ -355,9 +374,22 @@ TEST_F(Rt11Test, Failures) {
 }
 
 TEST_F(Rt11Test, NamesFromTapeStayInTheChosenDirectory) {
-  load(rt_tape({{"../X", {block("x")}}, {"A/B\x1b[2J", {block("y")}}}));
+  load(rt_tape({{"../X", {block("x")}}, {"A/B\x1b[2J", {block("y")}}, {"AB    .TXT", {block("p")}}}));
   ASSERT_EQ(tivra_copy_from_tape(tool, "*", 1, out_dir, nullptr), 1);
-  EXPECT_EQ(out_names(), (std::vector<std::string>{".._X", "A_B_[2J"}));
+  // A name padded as other writers pad it keeps its type.
+  EXPECT_EQ(out_names(), (std::vector<std::string>{".._X", "AB.TXT", "A_B_[2J"}));
+  EXPECT_EQ(out_file("AB.TXT"), block("p").data);
+
+  // Only the tape name is cut at a blank: a directory with blanks, longer than 80 bytes, is
+  // used whole.
+  const std::string deep = "a directory with blanks in its name, and more than eighty bytes long from its first byte";
+  out_dir += "/" + deep;
+  ::mkdir(out_dir.c_str(), 0777);
+  load(rt_tape({{"AB    .TXT", {block("q")}}}));
+  ASSERT_EQ(tivra_copy_from_tape(tool, "*.*", 1, out_dir, nullptr), 1);
+  EXPECT_EQ(out_names(), std::vector<std::string>{"AB.TXT"});
+  EXPECT_EQ(out_file("AB.TXT"), block("q").data);
+  EXPECT_TRUE(rig.errors.empty()) << error_text(0);
 }
 
 }  // namespace

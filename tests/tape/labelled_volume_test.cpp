@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 
 #include "platform/console/cp866.h"
@@ -78,6 +81,24 @@ TEST_F(Volume, EmptyVolumeTakesTheFirstFileOverItsHeader) {
   EXPECT_EQ(text(t[1]).substr(31, 4), "0001");
 }
 
+// A full disk under the image: the box names the host's error, not only the controller's.
+TEST_F(Volume, AFailedWriteOfTheImageSaysTheHostsError) {
+  load({});
+  rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 100;  // VOL1 fits, HDR1 does not
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int r = write_empty_volume(volume, "PC", "op");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r, -1);
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_NE(rig.errors[0].find(rig.tap() + ": File too large "), std::string::npos) << rig.errors[0];
+  EXPECT_EQ(rig.errors[0].rfind(" ", 0), 0u);
+}
+
 TEST_F(Volume, EndOfVolumeWalk) {
   struct Case {
     const char* what;
@@ -128,6 +149,8 @@ TEST(Names, JulianDatesOfBothBaseYears) {
       {92100, 1900, 92, 4, 9},    {100001, 1900, 100, 1, 1}, {100366, 1900, 100, 12, 31},
       {101366, 1900, 101, 0, 0},  {85000, 1900, 85, 0, 0},   {25060, 1970, 25, 3, 1},
       {30060, 1970, 30, 2, 29},   {0, 1970, 0, 0, 0},
+      // years that overflow once the base year is added
+      {2147483647001, 1900, 2147483647, 1, 1}, {2147483647366, 1900, 2147483647, 0, 0},
   };
   for (const Case& c : cases) {
     int y = -1, m = -1, d = -1;

@@ -11,6 +11,7 @@
 #include "platform/input/keyboard.h"
 #include "tape/error_routine.h"
 #include "toolkit/boxes.h"
+#include "toolkit/catalog_writer.h"
 #include "toolkit/choice.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/input_line.h"
@@ -110,10 +111,7 @@ const char* const kConfirmTexts[] = {" ~Копировать с подтверж
 // --- Totals lines ---
 
 std::string catalogue_totals(int count, std::int64_t bytes) {
-  char n[16], b[24];
-  std::snprintf(n, sizeof n, "%2d", count);
-  std::snprintf(b, sizeof b, "%8lld", static_cast<long long>(bytes));
-  return std::string(" Всего файлов: "_cpv) + n + std::string(" Длиной: "_cpv) + b + std::string(" байт "_cpv);
+  return catalog_summary(count, static_cast<std::uint64_t>(bytes));
 }
 
 std::string checksum_totals(std::uint16_t total) {
@@ -123,10 +121,8 @@ std::string checksum_totals(std::uint16_t total) {
 }
 
 std::string selection_totals(int count, std::int64_t bytes) {
-  char n[16], b[24];
-  std::snprintf(n, sizeof n, "%3d", count);
-  std::snprintf(b, sizeof b, "%9lld", static_cast<long long>(bytes));
-  return std::string(" Файлов: "_cpv) + n + std::string(" длиной: "_cpv) + b + std::string(" байт"_cpv);
+  return count_and_bytes_line(" Файлов: "_cpv, count, 3, " длиной: "_cpv, static_cast<std::uint64_t>(bytes), 9,
+                              " байт"_cpv);
 }
 
 void tool_error_box(const ToolDescriptor& d, const char* text) {
