@@ -113,7 +113,7 @@ Window* restore_dialog_new(DravinProgram& p, int tape_file) {
 
 // --- Backup of PC files ---
 
-BackupDialog::BackupDialog(DravinProgram& p) : ListDialog(kDravinEntries), program(p) {
+BackupDialog::BackupDialog(DravinProgram& p) : ListDialog(kDravinEntries), program(p), start_dir(*p.files) {
   target_dir.assign(kLadorDirFieldSize, '\0');
   set_field(target_dir, pc_list_dir(*p.files));
   refresh();

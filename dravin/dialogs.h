@@ -62,6 +62,7 @@ class BackupDialog : public ListDialog {
   void change_dir();
   void write();
   DravinProgram& program;
+  PcListDirKeeper start_dir;  // put back when the dialog closes
   char id[3] = {};
   char name1[7] = {};
   char name2[7] = "BACKUP";

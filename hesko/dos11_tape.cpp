@@ -12,6 +12,7 @@
 #include "tape/error_routine.h"
 #include "tape/names.h"
 #include "toolkit/catalog_writer.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int read_header_record(TapeTool& tool, TapeFileHeader& h) {
 }
 
 std::string incomplete(const std::string& shown) {
-  return std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv);
+  return std::string(" Файл "_cpv) + hot_literal(shown) + std::string(" записан на МЛ не полностью "_cpv);
 }
 
 }  // namespace
@@ -352,8 +353,8 @@ int hesko_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
     for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (on_tape.count(lower) != 0) {
-      error_box(op_to(), (std::string(" Имя "_cpv) + tape_name + std::string(" уже есть на МЛ: файл "_cpv) +
-                          shown + std::string(" не записан "_cpv)).c_str());
+      error_box(op_to(), (std::string(" Имя "_cpv) + hot_literal(tape_name) + std::string(" уже есть на МЛ: файл "_cpv) +
+                          hot_literal(shown) + std::string(" не записан "_cpv)).c_str());
       continue;
     }
     const int r = hesko_write_file(tool, dir, names[i], sizes[i], tape_name);

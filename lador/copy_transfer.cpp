@@ -1,7 +1,5 @@
 #include "lador/copy_transfer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -15,11 +13,11 @@
 #include "platform/dos/ascii.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
-#include "platform/dos/safe_rewrite.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/strings.h"
 #include "toolkit/dialog_kit.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -136,38 +134,21 @@ void make_copy_file_header(std::uint8_t* buffer, int n) {
 int copy_file_from_tape(CopyTransfer& t, const FileEntry& entry, const std::string& target_dir,
                         const std::string& pc_name) {
   std::string path = dos::tape_name_path(target_dir, pc_name);
-  if (pc_path_exists(path)) {
-    const std::string shown = dos::linux_name_to_cp866(path);
-    if (kit_ask(std::string(" Файл: "_cpv) + shown + std::string(" уже существует, переписать ?"_cpv)) != 0)
-      return 1;
-    std::vector<char> field(std::max<std::size_t>(81, shown.size() + 1), '\0');
-    std::memcpy(field.data(), shown.data(), shown.size());
-    if (kit_ask_text(" Введите новое имя файла "_cpv, field.data(), static_cast<int>(field.size())) != 0)
-      return 1;
-    const std::string edited(field.data());
-    if (edited != shown) path = cp866::to_utf8(edited);
-  }
-
-  const std::string create_error =
-      std::string(" Ошибка создания файла "_cpv) + dos::linux_name_to_cp866(path);
-  // A link in the target directory is never followed out of it.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    error_box(op_from(), create_error.c_str());
-    return -1;
-  }
-  dos::SafeRewrite out(path);
-  if (!out.ok()) {
-    error_box(op_from(), create_error.c_str());
-    return -1;
-  }
+  PcTarget out;
+  const int opened = open_pc_target(path, overwrite_file_policy(), op_from(), out);
+  if (opened == PC_TARGET_SKIP) return 1;
+  if (opened != PC_TARGET_OPEN) return -1;
   if (t.progress) progress_start(*t.progress, entry_label(entry).c_str(), entry.size);
   TapeRecordReader reader = tape_record_reader(t, entry.size);
   for (;;) {
     const int n = tape_record_reader_step(reader);
     if (n < 0) return -1;  // shown; the partial file goes with `out`
     if (n == 0) break;
-    if (!out.write(t.buffer->data(), static_cast<std::size_t>(n) * kCopyRecord)) break;
+    const std::size_t bytes = static_cast<std::size_t>(n) * kCopyRecord;
+    if (out.file().write(t.buffer->data(), bytes) != static_cast<std::int64_t>(bytes)) {
+      out.abandon();
+      break;
+    }
     if (t.progress) progress_set(*t.progress, reader.done);
   }
   if (!out.commit()) {
@@ -400,8 +381,9 @@ int copy_files_to_tape(CopyTransfer& t, TapeDirectory& dir, const std::string& p
 }
 
 int ask_new_tape_name(char* id, char* name1, char* name2) {
-  const std::string q = std::string(" Файл: "_cpv) + trimmed(id) + " " + trimmed(name1) + " " +
-                        trimmed(name2) + std::string(" уже существует, копировать ?"_cpv);
+  const std::string q = std::string(" Файл: "_cpv) +
+                        hot_literal(trimmed(id) + " " + trimmed(name1) + " " + trimmed(name2)) +
+                        std::string(" уже существует, копировать ?"_cpv);
   if (kit_ask(q) != 0) return 1;
   char field[19] = {};
   if (kit_ask_text(" Введите новое имя файла (ID NAME1 NAME2) "_cpv, field, sizeof field) != 0) return 1;

@@ -156,6 +156,12 @@ int pc_list_chdir(PcFileList& list, std::string_view path) {
   return PC_LIST_OK;
 }
 
+PcListDirKeeper::PcListDirKeeper(PcFileList& list) : list_(list), cwd_(dos::getcwd()), dir_(list.dir) {}
+
+PcListDirKeeper::~PcListDirKeeper() {
+  if (pc_list_chdir(list_, cwd_) == PC_LIST_OK) list_.dir = dir_;
+}
+
 void pc_list_apply_mask(PcFileList& list, std::string_view mask) {
   list.mask = cut_mask(mask);
   compute_marks(list);

@@ -92,6 +92,21 @@ int pc_name_cmp_base(std::string_view a, std::string_view b);
 // PC_LIST_OK, PC_LIST_BAD_DIR or PC_LIST_NOT_READY; on failure the list and the directory text
 // stay as they were.
 int pc_list_chdir(PcFileList& list, std::string_view path);
+// The directory a dialog started in, put back when it goes: the process's current directory
+// and the list's directory text, so that a directory changed in one dialog does not become the
+// start of the next.
+class PcListDirKeeper {
+ public:
+  explicit PcListDirKeeper(PcFileList& list);
+  ~PcListDirKeeper();
+  PcListDirKeeper(const PcListDirKeeper&) = delete;
+  PcListDirKeeper& operator=(const PcListDirKeeper&) = delete;
+
+ private:
+  PcFileList& list_;
+  std::string cwd_;
+  std::string dir_;
+};
 // Stores the mask (cut to 12 characters) and recomputes every mark.
 void pc_list_apply_mask(PcFileList& list, std::string_view mask);
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/console/cp866.h"
-#include "platform/dos/directory.h"
 #include "tape/error_routine.h"
 #include "toolkit/catalog_writer.h"
 #include "toolkit/dialog_kit.h"
@@ -57,16 +56,13 @@ void pc_list_notice_truncated(const PcFileList& list) {
 PcListPanel::PcListPanel(PcFileList& l, ListModel& model, LineFormat line, SummaryFormat summary_format,
                          const Palette& palette)
     : list(l), dir(kDirFieldSize, '\0'), model_(model), line_(std::move(line)),
-      summary_format_(std::move(summary_format)), palette_(palette) {
-  start_dir_ = dos::getcwd();
+      summary_format_(std::move(summary_format)), palette_(palette), start_dir_(l) {
   const std::string_view shown = pc_list_dir(list);
   const std::size_t n = std::min(shown.size(), dir.size() - 1);
   std::memcpy(dir.data(), shown.data(), n);
   dir[n] = '\0';
   rebuild();
 }
-
-PcListPanel::~PcListPanel() { pc_list_chdir(list, start_dir_); }
 
 InputLine* PcListPanel::mask_input(int col, int row, int width, int size) {
   size = std::clamp(size, 1, static_cast<int>(sizeof mask));

@@ -57,7 +57,6 @@ class PcListPanel {
   // Its views take the palette's colours (the summary line those of plain labels).
   PcListPanel(PcFileList& list, ListModel& model, LineFormat line = pc_list_line,
               SummaryFormat summary_format = selection_summary, const Palette& palette = kPalette);
-  ~PcListPanel();
   PcListPanel(const PcListPanel&) = delete;
   PcListPanel& operator=(const PcListPanel&) = delete;
 
@@ -92,7 +91,7 @@ class PcListPanel {
   LineFormat line_;
   SummaryFormat summary_format_;
   Palette palette_;
-  std::string start_dir_;
+  PcListDirKeeper start_dir_;
   Window* pane_ = nullptr;
   ListBox* box_ = nullptr;
   Label* summary_label_ = nullptr;

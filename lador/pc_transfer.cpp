@@ -48,6 +48,13 @@ ExistingFilePolicy existing_file_policy() {
   return p;
 }
 
+ExistingFilePolicy overwrite_file_policy() {
+  ExistingFilePolicy p = existing_file_policy();
+  p.question_after = " уже существует, переписать ?"_cpv;
+  p.field_size = 81;
+  return p;
+}
+
 bool pc_path_exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -142,8 +149,32 @@ void PcTarget::abandon() {
   temporary_.clear();
 }
 
+bool ask_existing_pc_file(std::string& path, const ExistingFilePolicy& policy) {
+  const std::size_t slash = path.rfind('/');
+  const bool whole = policy.show_path || slash == std::string::npos;
+  const std::string dir = whole ? std::string() : path.substr(0, slash);
+  const std::string shown = dos::linux_name_to_cp866(whole ? path : path.substr(slash + 1));
+  if (kit_ask(policy.question_before + hot_literal(shown) + policy.question_after) != 0) return false;
+  std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(std::max(policy.field_size, 1)),
+                                                 shown.size() + 1),
+                           '\0');
+  std::memcpy(buffer.data(), shown.data(), shown.size());
+  if (kit_ask_text(policy.new_name_title, buffer.data(), static_cast<int>(buffer.size())) != 0) return false;
+  const std::string edited(buffer.data());
+  if (edited != shown) {
+    const std::string typed = cp866::to_utf8(edited);
+    path = dir.empty() ? typed : dos::join_path(dir, typed);
+  }
+  return true;
+}
+
 int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const char* operation,
                    PcTarget& target) {
+  return open_pc_target(path, [&policy](std::string& p) { return ask_existing_pc_file(p, policy); }, operation,
+                        target);
+}
+
+int open_pc_target(std::string& path, const PcExistingAsk& ask, const char* operation, PcTarget& target) {
   target.abandon();
   const auto refuse_because = [&](const std::string& reason) {
     error_box(operation, (std::string(" Ошибка создания файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path)) +
@@ -158,21 +189,9 @@ int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const ch
   if (::lstat(path.c_str(), &st) == 0) {
     // never opened, so nothing waits on a FIFO or a device, and a link is not followed
     if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = policy.show_path || slash == std::string::npos ? std::string() : path.substr(0, slash);
-    const std::string shown = dos::linux_name_to_cp866(
-        policy.show_path || slash == std::string::npos ? path : path.substr(slash + 1));
-    if (kit_ask(policy.question_before + hot_literal(shown) + policy.question_after) != 0) return PC_TARGET_SKIP;
-    std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(std::max(policy.field_size, 1)),
-                                                   shown.size() + 1),
-                             '\0');
-    std::memcpy(buffer.data(), shown.data(), shown.size());
-    if (kit_ask_text(policy.new_name_title, buffer.data(), static_cast<int>(buffer.size())) != 0)
-      return PC_TARGET_SKIP;
-    const std::string edited(buffer.data());
-    if (edited != shown) {
-      const std::string typed = cp866::to_utf8(edited);
-      path = dir.empty() ? typed : dos::join_path(dir, typed);
+    if (ask) {
+      if (!ask(path)) return PC_TARGET_SKIP;
+      // the name chosen, or whatever came under the name while the question was open
       if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return not_regular(st.st_mode);
     }
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,8 @@ struct ExistingFilePolicy {
 // The policy with the usual texts: " Файл: " path " уже существует, копировать ?", and
 // " Введите новое имя файла ".
 ExistingFilePolicy existing_file_policy();
+// The same asking " уже существует, переписать ?" over a field of 81 bytes at least.
+ExistingFilePolicy overwrite_file_policy();
 
 enum : int {
   PC_TARGET_OPEN = 1,
@@ -75,17 +78,28 @@ class PcTarget {
   void abandon();
 
  private:
-  friend int open_pc_target(std::string&, const ExistingFilePolicy&, const char*, PcTarget&);
+  friend int open_pc_target(std::string&, const std::function<bool(std::string&)>&, const char*, PcTarget&);
   dos::File file_;
   std::string path_;
   std::string temporary_;
 };
 
-// Opens the PC file at `path` for writing through a PcTarget, asking first when a file is there;
-// `path` then holds the name chosen. Anything there that is not a regular file (a link, a FIFO,
-// a directory, a device) is refused at once and never opened. A failure to create the file is
-// shown under `operation` (" Ошибка создания файла ", the path and the system's message). The
-// first open in a directory removes the temporaries that killed runs of this program left there.
+// Asks what to do about the PC file at `path`, which is there: the policy's question, then the
+// new name. False when the file is to be skipped; else `path` holds the name chosen.
+bool ask_existing_pc_file(std::string& path, const ExistingFilePolicy& policy);
+
+// What a copy does when the PC file is there: false skips it; `path` may be changed to another
+// name. An empty one overwrites the file.
+using PcExistingAsk = std::function<bool(std::string& path)>;
+
+// Opens the PC file at `path` for writing through a PcTarget, asking `ask` first when a file is
+// there; `path` then holds the name chosen. Anything there that is not a regular file (a link, a
+// FIFO, a directory, a device) is refused at once, before any question, and never opened. A
+// failure to create the file is shown under `operation` (" Ошибка создания файла ", the path and
+// the system's message). The first open in a directory removes the temporaries that killed runs
+// of this program left there.
+int open_pc_target(std::string& path, const PcExistingAsk& ask, const char* operation, PcTarget& target);
+// The same with the question of `policy`.
 int open_pc_target(std::string& path, const ExistingFilePolicy& policy, const char* operation,
                    PcTarget& target);
 

@@ -116,16 +116,13 @@ Window* copy_from_dialog_new(CopyFromTapeDialog* cmd) {
 // --- Copy to tape ---
 
 CopyToTapeDialog::CopyToTapeDialog(MenkotProgram& p)
-    : ListDialog(kPcListMax), program(p), list(p.files.get()) {
+    : ListDialog(kPcListMax), program(p), list(p.files.get()), start_dir(*list) {
   target_dir.assign(kLadorDirFieldSize, '\0');
-  saved_dir = dos::getcwd();
   set_field(target_dir, pc_list_dir(*list));
-  pc_list_chdir(*list, saved_dir);
+  pc_list_chdir(*list, dos::getcwd());
   std::strncpy(mask, list->mask.c_str(), sizeof mask - 1);
   refresh();
 }
-
-CopyToTapeDialog::~CopyToTapeDialog() { pc_list_chdir(*list, saved_dir); }
 
 void CopyToTapeDialog::refresh() {
   model.set(pc_list_lines(*list), pc_list_marks(*list));

@@ -53,7 +53,6 @@ class CopyFromTapeDialog : public TapeListDialog {
 class CopyToTapeDialog : public ListDialog {
  public:
   explicit CopyToTapeDialog(MenkotProgram& p);
-  ~CopyToTapeDialog() override;
   void refresh() override;
   void recount();
   void apply_mask();
@@ -62,7 +61,7 @@ class CopyToTapeDialog : public ListDialog {
   void copy(bool id_first);
   MenkotProgram& program;
   PcFileList* list;
-  std::string saved_dir;
+  PcListDirKeeper start_dir;  // put back when the dialog closes
   char id[3] = {};
   char mask[13] = {};
   ListModel model;  // the PC files' lines

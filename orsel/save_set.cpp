@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "lador/pc_transfer.h"
 #include "orsel/backup/vms_names.h"
 #include "orsel/backup/vms_time.h"
@@ -20,6 +24,7 @@
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
 #include "tape/names.h"
+#include "toolkit/screen.h"
 
 using namespace vmsbackup;
 
@@ -31,7 +36,7 @@ const char* const kOpTo = " Копирование на МЛ "_cp;
 
 void report(const char* op, std::string_view text, std::string_view name = {}) {
   std::string t(text);
-  if (!name.empty()) t += shown_tape_text(name) + " ";
+  if (!name.empty()) t += hot_literal(shown_tape_text(name)) + " ";
   error_box(op, t.c_str());
 }
 
@@ -124,7 +129,8 @@ class FileOut {
   bool open(std::string& path, const ExistingFilePolicy& policy, int& result) {
     result = open_pc_target(path, policy, kOpFrom, target_);
     if (result != PC_TARGET_OPEN) return false;
-    writer_ = std::make_unique<PcWriter>(target_.file());
+    out_.resize(kOutChunk);
+    opened_ = true;
     return true;
   }
 
@@ -156,12 +162,12 @@ class FileOut {
   // Ends a record the file's end cut short, then closes: false after a failure (shown).
   bool close() {
     end_record();
-    if (!writer_) return ok_;
+    if (!opened_) return ok_;
     // The data ended before the file did (a set cut short, a read that failed): it is named.
     if (ok_ && next_ < info_.size && !gap_reported_) report(kOpFrom, " Пропущены блоки файла "_cpv, info_.name);
     gap_reported_ = true;
-    if (ok_ && !writer_->flush()) fail();
-    writer_.reset();
+    if (ok_) flush_out();
+    opened_ = false;
     // the file takes its name only when whole; after a failure nothing is left of it
     if (ok_ && !target_.commit()) fail();
     target_.abandon();
@@ -175,18 +181,29 @@ class FileOut {
     if (ok_) report(kOpFrom, " Ошибка записи  файла "_cpv, info_.name);
     ok_ = false;
   }
+  // The bytes gather in the output buffer (text through the 8-bit table there when asked) and
+  // go to the file a buffer-full at a time.
   void put(const std::uint8_t* p, std::size_t n, bool text) {
-    if (!ok_ || n == 0) return;
-    if (text && eight_bit_) {
-      scratch_.assign(p, p + n);
-      tape_to_pc_text(scratch_.data(), n);
-      p = scratch_.data();
+    while (ok_ && n > 0) {
+      if (used_ == kOutChunk) flush_out();
+      const std::size_t k = std::min(n, kOutChunk - used_);
+      std::memcpy(out_.data() + used_, p, k);
+      if (text && eight_bit_) tape_to_pc_text(out_.data() + used_, k);
+      used_ += k;
+      p += k;
+      n -= k;
     }
-    if (!writer_->put(p, n)) fail();
   }
   void line_end() {
-    static const std::uint8_t crlf[2] = {'\r', '\n'};
-    put(crlf, 2, false);
+    if (!ok_) return;
+    if (used_ + 2 > kOutChunk) flush_out();
+    out_[used_] = '\r';
+    out_[used_ + 1] = '\n';
+    used_ += 2;
+  }
+  void flush_out() {
+    if (used_ > 0 && target_.file().write(out_.data(), used_) != static_cast<std::int64_t>(used_)) fail();
+    used_ = 0;
   }
   void end_record() {
     if (in_record_) {
@@ -207,6 +224,19 @@ class FileOut {
       if (!in_record_) {
         if (pos + 2 > n) return;
         const std::uint16_t len = get16(p + pos);
+        if (len <= kMaxTextRecord && pos + 2 + len <= n) {
+          // The usual case: the whole record is here.
+          const std::size_t skip =
+              layout_ == RecordLayout::vfc ? std::min<std::size_t>(vfc_size(info_.attrs), len) : 0;
+          put(p + pos + 2 + skip, len - skip, true);
+          line_end();
+          pos += 2 + std::size_t{len};
+          if (len & 1) {
+            if (pos < n) ++pos;
+            else pad_ = true;
+          }
+          continue;
+        }
         if (len == 0xFFFF || len > kMaxTextRecord) {
           if (len != 0xFFFF && !format_reported_) {
             report(kOpFrom, " Ошибка формата записи в файле "_cpv, info_.name);
@@ -260,9 +290,11 @@ class FileOut {
   RecordLayout layout_;
   int eight_bit_;
   std::string shown_;
+  static constexpr std::size_t kOutChunk = 256 * 1024;
   PcTarget target_;
-  std::unique_ptr<PcWriter> writer_;
-  std::vector<std::uint8_t> scratch_;
+  bool opened_ = false;
+  std::vector<std::uint8_t> out_;
+  std::size_t used_ = 0;
   std::uint64_t next_ = 0;  // file offset the next data record should start at
   bool ok_ = true;
   bool gap_reported_ = false;
@@ -351,19 +383,44 @@ void collect(const std::string& dir, std::vector<std::string>& rel, const std::s
   }
 }
 
-// Lines of a text file, CR LF or LF at their end (the last one may have none).
+// Lines of a text file, CR LF or LF at their end (the last one may have none). The line ends
+// are found 64 bytes a step as a bit mask, and taken from it one by one.
 class LineReader {
  public:
   explicit LineReader(dos::File& f) : f_(f), buf_(1 << 20) {}
   // The next line: true with `line` set; false at the end, or with `error` after a failed read.
   bool next(std::string_view& line) {
+    while (mask_ == 0 && scan_ + 64 <= len_) {
+      base_ = scan_;
+      mask_ = newline_mask(buf_.data() + scan_, 64);
+      scan_ += 64;
+    }
+    if (mask_ != 0) {
+      take(line);
+      return true;
+    }
+    return next_slow(line);
+  }
+  bool error = false;
+
+ private:
+  void take(std::string_view& line) {
+    const std::size_t nl = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
+    mask_ &= mask_ - 1;
+    line = std::string_view(buf_.data() + pos_, nl - pos_);
+    pos_ = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  // The end of the buffer: its last bytes searched, the last line, or the buffer filled again.
+  [[gnu::noinline]] bool next_slow(std::string_view& line) {
     for (;;) {
-      const auto* nl = static_cast<const char*>(std::memchr(buf_.data() + pos_, '\n', len_ - pos_));
-      if (nl) {
-        std::size_t n = static_cast<std::size_t>(nl - (buf_.data() + pos_));
-        line = std::string_view(buf_.data() + pos_, n);
-        pos_ += n + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      while (mask_ == 0 && scan_ < len_) {
+        base_ = scan_;
+        mask_ = newline_mask(buf_.data() + scan_, len_ - scan_);
+        scan_ = std::min(scan_ + 64, len_);
+      }
+      if (mask_ != 0) {
+        take(line);
         return true;
       }
       if (eof_) {
@@ -373,10 +430,11 @@ class LineReader {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return true;
       }
-      // Keep the unfinished line and read on behind it.
+      // Keep the unfinished line (it holds no line end) and read on behind it.
       std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
       len_ -= pos_;
       pos_ = 0;
+      scan_ = len_;
       if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
       const std::int64_t got = f_.read(buf_.data() + len_, buf_.size() - len_);
       if (got < 0) {
@@ -387,12 +445,31 @@ class LineReader {
       len_ += static_cast<std::size_t>(got);
     }
   }
-  bool error = false;
 
- private:
+  // Bit i set where p[i] is '\n', for the first min(n, 64) bytes.
+  static std::uint64_t newline_mask(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 64) {
+      const __m128i nl = _mm_set1_epi8('\n');
+      const auto part = [&](int i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))};
+      };
+      return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
+    }
+#endif
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, 64); ++i)
+      if (p[i] == '\n') m |= std::uint64_t{1} << i;
+    return m;
+  }
+
   dos::File& f_;
   std::vector<char> buf_;
   std::size_t pos_ = 0, len_ = 0;
+  std::size_t scan_ = 0;   // where the search for line ends goes on
+  std::size_t base_ = 0;   // the offset of bit 0 of mask_
+  std::uint64_t mask_ = 0;  // line ends not yet handed out
   bool eof_ = false;
 };
 
@@ -758,7 +835,13 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
       labels.record_length = static_cast<int>(kWriteBlockSize);
       labels.carriage_control = 'M';
       labels.label3 = false;
-      if (write_header_group(s, labels, kOpTo) < 0) return -1;
+      if (write_header_group(s, labels, kOpTo) < 0) {
+        // A spoilt copy of a label may be on the tape: the volume ends where the set was to begin.
+        const int closed = close_volume_at_file(s, sequence);
+        if (closed < 0 && closed != MT_ERR_WRITE_PROTECT)
+          error_box(kOpTo, " Набор сохранения не закрыт метками EOF "_cp);
+        return -1;
+      }
       started = true;
       bb_writer_init(sw.w, *s.drive, *s.buffer, *s.xor_buffer, !options.crc, name);
       const std::string command = " ORSEL " + name + " " + file_pattern;

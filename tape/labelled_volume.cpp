@@ -153,6 +153,18 @@ void close_volume_after_failure(LabelledVolume& volume) {
   volume.volume_open = false;
 }
 
+int close_volume_at_file(LabelledVolume& volume, int sequence) {
+  volume.volume_open = false;
+  TapeDrive& drive = *volume.drive;
+  int r = mt_command(drive, MT_CMD_REWIND, 0);
+  if (r >= 0) r = mt_command(drive, MT_CMD_SPACE_FWD, 1);
+  // Every file is three tape files: its header group, its data, its trailer group. Behind the
+  // last trailer's tape mark one more ends the volume; behind VOL1 two.
+  if (r >= 0 && sequence > 1) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, 3 * (sequence - 1));
+  if (r >= 0) r = mt_command(drive, MT_CMD_WRITE_TM, sequence > 1 ? 1 : 2);
+  return r < 0 ? r : 1;
+}
+
 int close_volume(LabelledVolume& volume, const char* operation) {
   if (!volume.volume_open) return 1;
   volume.volume_open = false;

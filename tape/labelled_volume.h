@@ -82,6 +82,12 @@ int write_trailer_group(LabelledVolume& volume, const FileLabels& file, long blo
 // After a tape failure inside a file: the two closing tape marks are tried (their failure is
 // not shown again) and the volume counts as closed.
 void close_volume_after_failure(LabelledVolume& volume);
+// After a failure in the header group of file `sequence` (as find_end_of_volume gave it): from
+// the load point, past VOL1 and the files before it, the volume's closing tape marks go where
+// that file was to begin, over whatever of its header reached the tape (a tape written by the
+// layout above then reads as before). The volume counts as closed.
+// 1, or the driver's error (not shown).
+int close_volume_at_file(LabelledVolume& volume, int sequence);
 // The two closing tape marks when a file was begun; nothing otherwise. 1 or -1.
 int close_volume(LabelledVolume& volume, const char* operation);
 

@@ -46,6 +46,10 @@ bool date_from_day_of_year(int full_year, int day_of_year, int& month, int& day)
 }
 
 void decode_julian_date(long value, int& year, int& month, int& day, int base_year) {
-  year = static_cast<int>(value / 1000);
-  date_from_day_of_year(year + base_year, static_cast<int>(value % 1000), month, day);
+  const long years = value / 1000;
+  year = static_cast<int>(years);
+  // The leap-year rule repeats every 400 years: the full year goes in as its place in that
+  // cycle, so no value of the field can overflow it.
+  const long cycle = (years % 400 + base_year % 400 + 800) % 400;
+  date_from_day_of_year(2000 + static_cast<int>(cycle), static_cast<int>(value % 1000), month, day);
 }

@@ -13,6 +13,7 @@
 #include "tape/error_routine.h"
 #include "tape/names.h"
 #include "toolkit/catalog_writer.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void close_broken_file(TapeTool& tool, const std::string& tape_name, int sequenc
 }
 
 std::string incomplete(const std::string& shown) {
-  return std::string(" Файл "_cpv) + shown + std::string(" записан на МЛ не полностью "_cpv);
+  return std::string(" Файл "_cpv) + hot_literal(shown) + std::string(" записан на МЛ не полностью "_cpv);
 }
 
 }  // namespace
@@ -390,8 +391,8 @@ int tivra_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
     if (confirm == 0 && tool_confirm_copy(shown) != 0) continue;
     const std::string tape_name = tape_pc_name_to_6_3(names[i]);
     if (on_tape.count(tape_name) != 0) {
-      error_box(op_to(), (std::string(" Имя "_cpv) + tape_name + std::string(" уже есть на МЛ: файл "_cpv) +
-                          shown + std::string(" не записан "_cpv)).c_str());
+      error_box(op_to(), (std::string(" Имя "_cpv) + hot_literal(tape_name) + std::string(" уже есть на МЛ: файл "_cpv) +
+                          hot_literal(shown) + std::string(" не записан "_cpv)).c_str());
       continue;
     }
     const int r = tivra_write_file(tool, dir, names[i], sizes[i], tape_name, sequence);

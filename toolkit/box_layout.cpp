@@ -1,6 +1,7 @@
 #include "toolkit/box_layout.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -21,34 +22,50 @@ std::size_t box_max_text(BoxKind, int centre_col) {
 }
 
 std::string box_fit_text(std::string_view text, std::size_t max_len) {
-  if (text.size() <= max_len) return std::string(text);
+  // The text in cells: "~~" (one '~' shown) and a hot mark with its letter are one cell each,
+  // so a cut never splits them; a '~' with nothing behind it shows nothing and is left out.
+  std::vector<std::string_view> cells;
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0';) {
+    const std::size_t n = text[i] == '~' ? 2 : 1;
+    if (i + n > text.size()) break;
+    cells.push_back(text.substr(i, n));
+    i += n;
+  }
+  if (cells.size() <= max_len) return std::string(text);
+  const auto join = [&cells](std::size_t from, std::size_t to, std::string& out) {
+    for (std::size_t i = from; i < to; ++i) out += cells[i];
+  };
+  std::string out;
   constexpr std::string_view kDots = "...";
-  if (max_len <= kDots.size()) return std::string(text.substr(0, max_len));
-  const std::size_t excess = text.size() - max_len;
+  if (max_len <= kDots.size()) {
+    join(0, max_len, out);
+    return out;
+  }
+  const std::size_t excess = cells.size() - max_len;
 
-  // The longest run of non-blank bytes.
+  // The longest run of non-blank cells.
   std::size_t best = 0, best_len = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
+  for (std::size_t i = 0; i < cells.size();) {
+    if (cells[i] == " ") {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < text.size() && text[j] != ' ') ++j;
+    while (j < cells.size() && cells[j] != " ") ++j;
     if (j - i > best_len) best = i, best_len = j - i;
     i = j;
   }
   if (best_len > excess + kDots.size()) {
-    std::string out(text.substr(0, best));
+    join(0, best, out);
     out += kDots;
-    out += text.substr(best + excess + kDots.size());
+    join(best + excess + kDots.size(), cells.size(), out);
     return out;
   }
   const std::size_t keep = max_len - kDots.size();
   const std::size_t head = keep / 2;
-  std::string out(text.substr(0, head));
+  join(0, head, out);
   out += kDots;
-  out += text.substr(text.size() - (keep - head));
+  join(cells.size() - (keep - head), cells.size(), out);
   return out;
 }
 

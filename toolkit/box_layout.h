@@ -22,15 +22,16 @@ struct BoxLayout {
   int second_col = 0;  // " ~Нет " or " ~Прервать " (none for the message box)
 };
 
-// The longest message that a box of this kind centred on column `centre_col` can show with its
-// frame on the screen.
+// The longest message (in cells) that a box of this kind centred on column `centre_col` can show
+// with its frame on the screen.
 std::size_t box_max_text(BoxKind kind, int centre_col);
 
-// The text cut to at most max_len bytes: the longest blank-free word (a path, as a rule) loses
+// The text cut to at most max_len cells: the longest blank-free word (a path, as a rule) loses
 // its head first and starts with "..." instead, so that the rest of the message and the word's
-// tail stay; when that is not enough, the middle of the text gives way to "...".
+// tail stay; when that is not enough, the middle of the text gives way to "...". The text has
+// hot marks: "~~" and a '~' with its letter are one cell and never cut apart.
 std::string box_fit_text(std::string_view text, std::size_t max_len);
 
-// The layout for a message of text_len bytes (already fitted); `size` is the input buffer's
+// The layout for a message of text_len cells (already fitted); `size` is the input buffer's
 // size (input boxes only).
 BoxLayout box_layout(BoxKind kind, std::size_t text_len, int size, int centre_col, int centre_row);

@@ -6,6 +6,7 @@
 #include "toolkit/box_layout.h"
 #include "toolkit/input_line.h"
 #include "toolkit/menu.h"
+#include "toolkit/screen.h"
 #include "toolkit/window_stack.h"
 
 namespace {
@@ -28,6 +29,8 @@ Button* box_button(const BoxSpec& box_spec, std::string_view text, int col, int 
 std::string fitted_text(const BoxSpec& box_spec, BoxKind kind) {
   return box_fit_text(box_spec.message->text, box_max_text(kind, box_spec.centre_col));
 }
+
+std::size_t text_cells(const std::string& text) { return static_cast<std::size_t>(hot_text_width(text)); }
 
 Label* box_label(const BoxSpec& box_spec, const std::string& text, const BoxLayout& b) {
   return new Label(text, b.label_col, b.label_row, box_spec.message->hot_attr, box_spec.message->attr);
@@ -108,7 +111,7 @@ int box_run(BoxSpec& box_spec, Window* window) {
 int msgbox_show(BoxSpec box_spec) {
   if (!box_spec.message) return 1;
   const std::string text = fitted_text(box_spec, BoxKind::message);
-  const BoxLayout b = box_layout(BoxKind::message, text.size(), 0, box_spec.centre_col, box_spec.centre_row);
+  const BoxLayout b = box_layout(BoxKind::message, text_cells(text), 0, box_spec.centre_col, box_spec.centre_row);
   Window* w = box_window(box_spec, b);
   window_add(*w, box_label(box_spec, text, b),
              box_button(box_spec, " ~Выход "_cpv, b.first_col, b.button_row, &box_spec.first_flag));
@@ -118,7 +121,7 @@ int msgbox_show(BoxSpec box_spec) {
 int confirm_show(BoxSpec box_spec) {
   if (!box_spec.message) return 1;
   const std::string text = fitted_text(box_spec, BoxKind::confirm);
-  const BoxLayout b = box_layout(BoxKind::confirm, text.size(), 0, box_spec.centre_col, box_spec.centre_row);
+  const BoxLayout b = box_layout(BoxKind::confirm, text_cells(text), 0, box_spec.centre_col, box_spec.centre_row);
   Window* w = box_window(box_spec, b);
   window_add(*w, box_label(box_spec, text, b),
              box_button(box_spec, " ~Да  "_cpv, b.first_col, b.button_row, &box_spec.first_flag),
@@ -130,7 +133,7 @@ int inputbox_show(InputBoxSpec box_spec) {
   if (!box_spec.message || !box_spec.buffer || box_spec.size < 1) return 1;
   const std::string text = fitted_text(box_spec, BoxKind::input);
   const BoxLayout b =
-      box_layout(BoxKind::input, text.size(), box_spec.size, box_spec.centre_col, box_spec.centre_row);
+      box_layout(BoxKind::input, text_cells(text), box_spec.size, box_spec.centre_col, box_spec.centre_row);
   Window* w = box_window(box_spec, b);
   window_add(*w, box_label(box_spec, text, b),
              new InputLine(box_spec.buffer, box_spec.size, b.line_col, b.line_row, b.line_width,

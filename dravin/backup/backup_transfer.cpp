@@ -9,11 +9,11 @@
 #include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/file.h"
-#include "platform/dos/safe_rewrite.h"
 #include "platform/dos/tape_name.h"
 #include "platform/dos/ascii.h"
 #include "tape/error_routine.h"
 #include "toolkit/dialog_kit.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -68,8 +68,6 @@ void progress_start(BackupTransfer& t, const std::string& label, std::int64_t to
 void progress_set(BackupTransfer& t, std::int64_t done) {
   if (t.progress.set) t.progress.set(done);
 }
-
-std::string shown_path(const std::string& path) { return dos::linux_name_to_cp866(path); }
 
 }  // namespace
 
@@ -137,25 +135,16 @@ int fetch_block(BackupTransfer& t, const std::uint8_t*& block, int k) {
 int copy_file_to_dos(BackupTransfer& t, const FileEntry& e, const std::string& target_dir,
                      const std::string& pc_name) {
   std::string path = dos::tape_name_path(target_dir, pc_name);
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (t.ask_existing && !t.ask_existing(path)) return 1;
-  }
-  // A link where the file goes is never followed out of the directory.
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    show(kFromTape, " Ошибка создания файла "_cp + shown_path(path));
-    return -1;
-  }
-  dos::SafeRewrite out(path);
-  if (!out.ok()) {
-    show(kFromTape, " Ошибка создания файла "_cp + shown_path(path));
-    return -1;
-  }
+  PcTarget out;
+  const int opened = open_pc_target(path, t.ask_existing, kFromTape, out);
+  if (opened == PC_TARGET_SKIP) return 1;
+  if (opened != PC_TARGET_OPEN) return -1;
   progress_start(t, entry_label(e), e.size);
   for (int k = 0; k < e.size; ++k) {
     const std::uint8_t* block = nullptr;
     if (fetch_block(t, block, e.start_block + k) < 0) return -1;  // `out` removes its file
-    if (!out.write(block, kBackupBlockSize)) {
+    if (out.file().write(block, kBackupBlockSize) != kBackupBlockSize) {
+      out.abandon();
       show(kFromTape, " Ошибка записи  файла "_cp);
       return -1;
     }
@@ -276,7 +265,7 @@ int backup_write_stream(BackupTransfer& t, int file_number, const std::vector<st
   const std::vector<std::uint16_t> marks(paths.size(), 0);
   std::string why, bad;
   if (backup_plan_check(name_table.data(), sizes.data(), marks.data(), n, why, bad) < 0) {
-    show(kToTape, why + bad + " ");
+    show(kToTape, why + hot_literal(bad) + " ");
     return -1;
   }
 
@@ -322,15 +311,7 @@ int backup_write_stream(BackupTransfer& t, int file_number, const std::vector<st
 }
 
 bool backup_ask_existing(std::string& path) {
-  const std::string shown = dos::linux_name_to_cp866(path);
-  if (kit_ask(" Файл: "_cp + shown + " уже существует, переписать ?"_cp) != 0) return false;
-  std::vector<char> field(std::max<std::size_t>(81, shown.size() + 1), '\0');
-  std::memcpy(field.data(), shown.data(), shown.size());
-  if (kit_ask_text(" Введите новое имя файла "_cpv, field.data(), static_cast<int>(field.size())) != 0)
-    return false;
-  const std::string edited(field.data());
-  if (edited != shown) path = cp866::to_utf8(edited);
-  return true;
+  return ask_existing_pc_file(path, overwrite_file_policy());
 }
 
 int backup_write_files(BackupTransfer& t, TapeDirectory& dir, const std::vector<std::string>& paths,

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "orsel/backup/crc.h"
 #include "orsel/backup/records.h"
 #include "platform/console/cp866.h"
@@ -56,6 +60,25 @@ void init_header(const BackupBlockWriter& w, std::uint8_t* b) {
   put32(b + 228, w.allocated);
 }
 
+// x ^= d over n bytes, n a multiple of 64.
+void xor_into(std::uint8_t* x, const std::uint8_t* d, std::size_t n) {
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < n; i += 64) {
+    __m128i* xv = reinterpret_cast<__m128i*>(x + i);
+    const __m128i* dv = reinterpret_cast<const __m128i*>(d + i);
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(xv + k, _mm_xor_si128(_mm_loadu_si128(xv + k), _mm_loadu_si128(dv + k)));
+  }
+#else
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, x + i, 8);
+    std::memcpy(&b, d + i, 8);
+    a ^= b;
+    std::memcpy(x + i, &a, 8);
+  }
+#endif
+}
+
 bool retry_code(int code) {
   return code == MT_ERR_CHECK || code == MT_ERR_BAD_TAPE || code == MT_ERR_HARDWARE ||
          code == MT_ERR_PROGRAM;
@@ -102,14 +125,8 @@ int write_block(BackupBlockWriter& w, bool last) {
   std::uint8_t* d = w.data->data();
   std::uint8_t* x = w.xor_block->data();
   put32(d + 8, w.next_number);
-  // Eight bytes a step (the compiler makes vector operations of it).
-  for (std::size_t i = 256; i < kWriteBlockSize; i += 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, x + i, 8);
-    std::memcpy(&b, d + i, 8);
-    a ^= b;
-    std::memcpy(x + i, &a, 8);
-  }
+  static_assert((kWriteBlockSize - 256) % 64 == 0);
+  xor_into(x + 256, d + 256, kWriteBlockSize - 256);
   bb_seal_block(d, kWriteBlockSize, w.no_crc);
   const int rc = tape_write(w, *w.data);
   if (rc < 0) return -1;

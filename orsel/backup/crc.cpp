@@ -26,18 +26,23 @@ constexpr Table32 make_crc32_tables() {
   return t;
 }
 
-constexpr std::array<std::uint16_t, 256> make_crc16_table() {
-  std::array<std::uint16_t, 256> t{};
+using Table16 = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr Table16 make_crc16_tables() {
+  Table16 t{};
   for (unsigned i = 0; i < 256; ++i) {
     unsigned c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
-    t[i] = static_cast<std::uint16_t>(c);
+    t[0][i] = static_cast<std::uint16_t>(c);
   }
+  for (std::size_t s = 1; s < 8; ++s)
+    for (std::size_t i = 0; i < 256; ++i)
+      t[s][i] = static_cast<std::uint16_t>((t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF]);
   return t;
 }
 
 constexpr Table32 kCrc32 = make_crc32_tables();
-constexpr std::array<std::uint16_t, 256> kCrc16 = make_crc16_table();
+constexpr Table16 kCrc16 = make_crc16_tables();
 
 std::uint32_t load_le32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -122,8 +127,18 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t n) {
 }
 
 std::uint16_t crc16_arc(const std::uint8_t* data, std::size_t n) {
-  unsigned c = 0;
-  while (n-- > 0) c = (c >> 8) ^ kCrc16[(c ^ *data++) & 0xFF];
+  std::uint32_t c = 0;
+  // Slicing by eight, as for the CRC-32: the 16-bit register sits in the low half of the word.
+  while (n >= 8) {
+    const std::uint32_t a = load_le32(data) ^ c;
+    const std::uint32_t b = load_le32(data + 4);
+    c = std::uint32_t{kCrc16[7][a & 0xFF]} ^ kCrc16[6][(a >> 8) & 0xFF] ^ kCrc16[5][(a >> 16) & 0xFF] ^
+        kCrc16[4][a >> 24] ^ kCrc16[3][b & 0xFF] ^ kCrc16[2][(b >> 8) & 0xFF] ^ kCrc16[1][(b >> 16) & 0xFF] ^
+        kCrc16[0][b >> 24];
+    data += 8;
+    n -= 8;
+  }
+  while (n-- > 0) c = (c >> 8) ^ kCrc16[0][(c ^ *data++) & 0xFF];
   return static_cast<std::uint16_t>(c);
 }
 

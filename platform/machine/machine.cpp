@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -96,11 +97,20 @@ Machine::Machine(const MachineConfig& config)
   if (!config.fault_script.empty()) {
     std::string script = config.fault_script;
     if (script.front() == '@') {
-      std::ifstream in(script.substr(1));
-      std::stringstream text;
-      text << in.rdbuf();
-      if (!in) setup_error_ = "cannot read the fault script " + script.substr(1);
-      script = text.str();
+      const std::string path = script.substr(1);
+      // Only a regular file is read: a FIFO or a device would hold the program up at start.
+      std::error_code ec;
+      const std::filesystem::file_status st = std::filesystem::status(path, ec);
+      if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+        setup_error_ = "cannot read the fault script " + path + ": not a regular file";
+        script.clear();
+      } else {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) setup_error_ = "cannot read the fault script " + path;
+        script = text.str();
+      }
     }
     std::string error;
     if (!add_faults(script, &error)) setup_error_ = error;

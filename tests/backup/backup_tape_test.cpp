@@ -1,6 +1,7 @@
 // The catalogue read and the transfer on the emulated drive, with backup files built by the
 // fixture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "dravin/backup/backup_transfer.h"
 #include "platform/console/cp866.h"
 #include "tests/backup/backup_fixture.h"
+#include "tests/common/files.h"
 
 namespace {
 
@@ -221,6 +223,37 @@ TEST(BackupRestore, NamesStayInsideTheTargetAndExistingFilesAreAsked) {
   EXPECT_EQ(read_bytes(out / "A_B.X"), data_block(1, 0));
   EXPECT_EQ(asked, std::vector<std::string>{out / "OLD"});
   EXPECT_EQ(read_bytes(out / "OLD"), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+// A FIFO or a directory under the name is refused before the question and never opened;
+// temporaries that killed runs left in the directory go.
+TEST(BackupRestore, AnythingButAFileUnderTheNameIsRefusedBeforeTheQuestion) {
+  Rig rig;
+  rig.load(backup_tape(backup_file({1, 1})));
+  Reader r(rig);
+  ASSERT_EQ(r.open(), 2);
+  zep_test::TempDir out("zep-restore");
+  const std::string stale = zep_test::dead_run_temporary_name();
+  out.write(stale, "x");
+  ASSERT_EQ(::mkfifo((out / "F0.DAT").c_str(), 0644), 0);
+  ::mkdir((out / "F1.DAT").c_str(), 0777);
+  int asked = 0;
+  r.t.ask_existing = [&](std::string&) { return ++asked, true; };
+  for (std::uint16_t which : {0, 1}) {
+    std::vector<std::uint16_t> marks = {1, 1};
+    marks[which] = 0;
+    rig.errors.clear();
+    EXPECT_EQ(backup_restore_files(r.t, marks.data(), r.cat.entries, 2, out.path()), -1);
+    ASSERT_EQ(rig.errors.size(), 1u);
+    EXPECT_EQ(rig.errors[0].rfind(" Ошибка создания файла "_cp + (out / (which ? "F1.DAT" : "F0.DAT")) + ": ", 0),
+              0u)
+        << rig.errors[0];
+  }
+  EXPECT_EQ(asked, 0);
+  ::rmdir((out / "F1.DAT").c_str());
+  const std::vector<std::uint16_t> second = {1, 0};
+  EXPECT_EQ(backup_restore_files(r.t, second.data(), r.cat.entries, 2, out.path()), 1);
+  EXPECT_FALSE(std::filesystem::exists(out / stale));
 }
 
 TEST(BackupRestore, AFailedReadLosesNoFileAndThePositionIsFoundAgain) {

@@ -1,9 +1,15 @@
 // Reading back what a test or a program wrote.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/dos/process.h"
 
 namespace zep_test {
 
@@ -13,6 +19,20 @@ inline std::string slurp(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The name a PC-file temporary of this test program has when the run that wrote it was killed:
+// ".zep-PROGRAM-PID-1.part" with the pid of a process that has ended.
+inline std::string dead_run_temporary_name() {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  std::string program = dos::own_executable_path();
+  program = program.substr(program.rfind('/') + 1);
+  std::string tag;
+  for (char c : program)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') tag += c;
+  return ".zep-" + tag + "-" + std::to_string(gone) + "-1.part";
 }
 
 }  // namespace zep_test

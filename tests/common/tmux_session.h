@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zep_test {
 
@@ -85,6 +86,18 @@ class TmuxSession {
   }
   bool wait_gone(const std::string& text) const {
     return eventually([&] { return capture().find(text) == std::string::npos; });
+  }
+  // Waits until one capture of the pane shows every text of `all` and none of `none`: a screen
+  // drawn in several writes is looked at only once it is whole.
+  bool wait_screen(const std::vector<std::string>& all, const std::vector<std::string>& none = {}) const {
+    return eventually([&] {
+      const std::string screen = capture();
+      for (const std::string& t : all)
+        if (screen.find(t) == std::string::npos) return false;
+      for (const std::string& t : none)
+        if (screen.find(t) != std::string::npos) return false;
+      return true;
+    });
   }
 
  private:

@@ -105,6 +105,28 @@ TEST(DravinRun, RefusalsSayWhy) {
   EXPECT_NE(screens[2].find("Файл МЛ не является backup файлом"), std::string::npos) << screens[2];
 }
 
+// A directory changed in the copy-to-tape dialog is left when the dialog closes: the next one
+// starts where the program did.
+TEST(DravinRun, TheCopyToTapeDialogPutsTheDirectoryBack) {
+  zep_test::TempDir dir("zep-dravin");
+  dir.write("TOP.TXT", "t");
+  std::filesystem::create_directory(dir / "sub");
+  dir.write("sub/INNER.TXT", "i");
+  std::vector<std::string> k = {"key Down", "key Down", "key Down", "key Enter",
+                                "key Tab",  "key Tab",  "key Tab",  "key Tab", "key Tab"};
+  clear_field(k, dir.path().size());
+  for (const char* s : {"text sub", "key Enter", "dump", "key Esc", "key Enter", "dump", "key Esc", "key Esc"})
+    k.push_back(s);
+  const zep_test::HeadlessRun r = zep_test::run_headless(dir.path(), kDravin, "0 1 1 1 0", key_script(k));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::vector<std::string> screens = zep_test::dump_screens(r.dump);
+  ASSERT_GE(screens.size(), 2u) << r.dump;
+  EXPECT_NE(screens[0].find("INNER"), std::string::npos) << screens[0];
+  EXPECT_NE(screens[1].find("TOP"), std::string::npos) << screens[1];
+  EXPECT_EQ(screens[1].find("INNER"), std::string::npos) << screens[1];
+  EXPECT_NE(screens[1].find(dir.path()), std::string::npos) << screens[1];
+}
+
 // The menu and the demo's catalogue on a real terminal.
 TEST(DravinTmux, CatalogueOnTheTerminal) {
   if (!zep_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";

@@ -1,11 +1,13 @@
 // The text converters on any bytes: CP866 to KOI-7 with shifts and back (a round trip of
 // CP866 text gives it back), EBCDIC to ASCII and back, and the CP866/UTF-8 conversions of the
-// console, each fed in two pieces as the tools feed their buffers.
+// console, each fed in two pieces as the tools feed their buffers. The file checksum fed in
+// the same two pieces is the sum of the words added one by one.
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lador/checksum.h"
 #include "platform/console/cp866.h"
 #include "tools/ebcdic_ascii.h"
 #include "tools/koi7.h"
@@ -46,5 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bytes.find('\0') == std::string_view::npos && cp866::from_utf8(utf8) != bytes) std::abort();
   (void)cp866::to_utf8_text(bytes);
   (void)cp866::from_utf8(bytes);
+
+  ChecksumState state;
+  checksum_feed(state, data, cut);
+  checksum_feed(state, data + cut, size - cut);
+  std::uint16_t sum = 0;
+  for (std::size_t i = 0; i < size; i += 2)
+    checksum_add(sum, static_cast<std::uint16_t>(data[i] | (i + 1 < size ? data[i + 1] << 8 : 0)));
+  if (checksum_result(state) != sum) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "lador/tape_directory.h"
 #include "platform/console/cp866.h"
 #include "tests/common/box_script.h"
+#include "tests/common/files.h"
 #include "tests/files11/tape_rig.h"
 #include "tests/lador/lador_tapes.h"
 #include "toolkit/window_stack.h"
@@ -244,12 +245,33 @@ TEST_F(Transfer, ExistingPcFile) {
   ASSERT_EQ(copy_from({0}), 1);
   EXPECT_EQ(out_file("A.DAT"), a);
 
-  // A link planted where the file goes is not followed out of the directory.
+  // A link planted where the file goes is refused unasked, never followed out of the directory.
   ::unlink((out_dir + "/A.DAT").c_str());
   ASSERT_EQ(::symlink(rig.path("outside").c_str(), (out_dir + "/A.DAT").c_str()), 0);
-  answer({kEnter, kTab, kTab, kEnter});
   EXPECT_EQ(copy_from({0}), -1);
   EXPECT_NE(::access(rig.path("outside").c_str(), F_OK), 0);
+}
+
+// A FIFO or a directory under the name is refused before any question and never opened (a FIFO
+// without a reader would block); temporaries that killed runs left in the directory go.
+TEST_F(Transfer, AnythingButAFileUnderTheNameIsRefusedBeforeTheQuestion) {
+  const Bytes a = ladortest::pattern(512, 14);
+  load(ladortest::copy_tape({{"AB", "A", "DAT", 1}}, {a}));
+  const std::string stale = zep_test::dead_run_temporary_name();
+  f11test::write_bytes(out_dir + "/" + stale, Bytes{'x'});
+  ASSERT_EQ(::mkfifo((out_dir + "/A.DAT").c_str(), 0644), 0);
+  EXPECT_EQ(copy_from({0}), -1);  // no answer is scripted: a question would fail the test
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_EQ(rig.errors[0].rfind(" Ошибка создания файла "_cp + out_dir + "/A.DAT: ", 0), 0u) << rig.errors[0];
+
+  ::unlink((out_dir + "/A.DAT").c_str());
+  ::mkdir((out_dir + "/A.DAT").c_str(), 0777);
+  EXPECT_EQ(copy_from({0}), -1);
+  EXPECT_EQ(rig.errors.size(), 2u);
+
+  ::rmdir((out_dir + "/A.DAT").c_str());
+  ASSERT_EQ(copy_from({0}), 1);
+  EXPECT_EQ(out_names(), std::vector<std::string>{"A.DAT"});
 }
 
 // A name already on the tape: declined, or renamed; a new name that exists is asked again.

@@ -110,18 +110,10 @@ TEST_F(PcTargetTest, AFullDiskLeavesNothingBehind) {
 }
 
 TEST_F(PcTargetTest, OnlyThisProgramsStaleTemporariesAreRemoved) {
-  // a process that has ended: its pid is free
-  const pid_t gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  std::string program = dos::own_executable_path();
-  program = program.substr(program.rfind('/') + 1);
-  std::string tag;
-  for (char c : program)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') tag += c;
-  const std::string stale = ".zep-" + tag + "-" + std::to_string(gone) + "-1.part";
+  const std::string stale = zep_test::dead_run_temporary_name();
+  const std::string tag = stale.substr(5, stale.find('-', 5) - 5);
   const std::string live = ".zep-" + tag + "-" + std::to_string(::getppid()) + "-1.part";
-  const std::string other = ".zep-otherprogram-" + std::to_string(gone) + "-1.part";
+  const std::string other = ".zep-otherprogram-" + stale.substr(6 + tag.size());
   for (const std::string& n : {stale, live, other, std::string("KEEP.TXT")}) std::ofstream(path(n)) << "x";
   EXPECT_EQ(remove_stale_pc_temporaries(dir.path()), 1);
   EXPECT_EQ(names(), (std::set<std::string>{live, other, "KEEP.TXT"}));

@@ -1,5 +1,7 @@
 #include "machine_fixture.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace machine_test;
@@ -205,6 +207,19 @@ TEST(MachineConfig, TapeCapacityIsReadWholeOrRefused) {
     if (!c.ok) {
       EXPECT_NE(config.error.find("ZEP_TAPE_CAPACITY"), std::string::npos) << c.text;
     }
+  }
+}
+
+// A fault script named by @FILE is read only from a regular file: a FIFO or a directory is
+// said as a setup error at once instead of holding the program up.
+TEST(MachineConfig, FaultScriptFileMustBeRegular) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  for (const std::string name : {"fifo", ""}) {
+    pc::MachineConfig config = config_for(dir.file("t.tap"));
+    config.fault_script = "@" + dir.file(name);
+    pc::MachineScope scope(config);
+    EXPECT_NE(scope.machine().setup_error().find("not a regular file"), std::string::npos) << name;
   }
 }
 

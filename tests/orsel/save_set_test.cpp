@@ -185,7 +185,7 @@ TEST_F(SaveSetOps, CopiesEveryRecordFormat) {
 
 TEST_F(SaveSetOps, HostileNamesStayInsideTheChosenDirectory) {
   const auto f = [](const std::string& name) { return var_file(name, text(std::string("\x02\x00hi", 4)) , 4); };
-  load(vms_volume({{"SET1", set_blocks("SET1", {f("[..]EVIL.TXT;1"), f("../../X.TXT;1"), f("[A.B]DEEP.TXT;1"),
+  load(vms_volume({{"SET1", set_blocks("SET1", {f("[..]~EVIL.TXT;1"), f("../../X.TXT;1"), f("[A.B]DEEP.TXT;1"),
                                                 f("[L]IN.TXT;1"), f("[C]\x1b[2J.TXT;1")})}}));
   const std::string out = out_dir();
   // A directory level that is a link to somewhere else is never followed.
@@ -199,7 +199,8 @@ TEST_F(SaveSetOps, HostileNamesStayInsideTheChosenDirectory) {
   EXPECT_FALSE(fs::exists(rig.path("X.TXT")));
   EXPECT_EQ(zep_test::slurp(out + "/A/B/DEEP1.TXT"), "hi\r\n");
   ASSERT_GE(rig.errors.size(), 2u);
-  EXPECT_EQ(rig.errors[0], std::string(" Недопустимое имя файла "_cpv) + "[..]EVIL.TXT;1 ");
+  // the name's '~' doubled: the box shows it as it is
+  EXPECT_EQ(rig.errors[0], std::string(" Недопустимое имя файла "_cpv) + "[..]~~EVIL.TXT;1 ");
   EXPECT_EQ(rig.errors[1].rfind(" Ошибка создания каталога "_cp, 0), 0u);
 }
 
@@ -389,6 +390,45 @@ TEST_F(SaveSetOps, AFailedSetIsClosedSoLaterAppendsWork) {
   load(broken);
   ASSERT_EQ(ss_copy_to_tape(s, src, "NEXT", "*.*", o), 1);
   EXPECT_EQ(list("NEXT").size(), 1u);
+}
+
+// A header label that cannot be written (a spoilt copy of it stays on the tape): the volume is
+// closed where the set was to begin, so what was there reads as before and a later append
+// works. On an initialised volume and behind a set.
+TEST_F(SaveSetOps, AFailedHeaderClosesTheVolumeWhereTheSetWasToBegin) {
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  std::ofstream(src + "/a.dat", std::ios::binary) << std::string(3000, 'a');
+  CopyToOptions o;
+  for (const bool behind_a_set : {false, true}) {
+    for (int label = 0; label < 3; ++label) {  // HDR1, HDR2, the tape mark behind them
+      SCOPED_TRACE(std::to_string(behind_a_set) + " " + std::to_string(label));
+      load({});
+      ASSERT_EQ(ss_init_tape(s), 1);
+      if (behind_a_set) {
+        ASSERT_EQ(ss_copy_to_tape(s, src, "FIRST", "*.*", o), 1);
+      }
+      const Tape before = rig.tape();
+      const std::size_t start = behind_a_set ? before.size() - 1 : 1;  // where the new set goes
+      rig.load(before, (label == 2 ? "mark at=" : "write at=") + std::to_string(start + label) + " always bad");
+      xor_ = std::make_unique<pc::DmaBuffer>(vmsbackup::kWriteBlockSize);
+      save_set_init(s, rig.buffer(), *xor_, rig.drive);
+      EXPECT_EQ(ss_copy_to_tape(s, src, "BROKEN", "*.*", o), -1);
+      EXPECT_FALSE(rig.errors.empty());
+      const Tape after = rig.tape();
+      if (behind_a_set) {
+        EXPECT_EQ(after, before);
+      } else {
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_TRUE(after[1].mark && after[2].mark);
+      }
+      load(after);
+      EXPECT_EQ(list("*").size(), behind_a_set ? 1u : 0u);
+      ASSERT_EQ(ss_copy_to_tape(s, src, "NEXT", "*.*", o), 1);
+      EXPECT_EQ(list("NEXT").size(), 1u);
+    }
+  }
 }
 
 // The tape image in the chosen tree (under any name) and a file that became a FIFO after the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console/cp866.h"
+#include "toolkit/screen.h"
 
 namespace {
 
@@ -88,6 +89,37 @@ TEST(BoxLayout, LongMessagesAreShortenedToFit) {
   EXPECT_EQ(cut, std::string(18, 'a') + "..." + std::string(19, 'a'));
   EXPECT_EQ(box_fit_text("short", 40), "short");
   EXPECT_EQ(box_fit_text("abcdef", 2), "ab");
+}
+
+// A '~' doubled so that a name shows it as it is takes one cell: the text is measured in cells,
+// and wherever the cut falls it never splits "~~" nor parts a hot mark from its letter.
+TEST(BoxLayout, DoubledTildesAreOneCellAndNeverCut) {
+  const std::string tilde_path = hot_literal("/home/u/~tmp/~~/a~b/~/report~1.txt");
+  const std::string ask = " Файл: "_cp + tilde_path + " уже существует ?"_cp;
+  const std::size_t width = static_cast<std::size_t>(hot_text_width(ask));
+  EXPECT_EQ(box_fit_text(ask, width), ask);
+  // The text as it shows, and whether any character would show in the hot colour.
+  const auto shown = [](const std::string& t, bool& hot) {
+    std::string out;
+    hot = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '~' && i + 1 < t.size() && t[i + 1] == '~') out += t[++i];
+      else if (t[i] == '~') hot = true;
+      else out += t[i];
+    }
+    return out;
+  };
+  for (std::size_t max = 4; max < width; ++max) {
+    SCOPED_TRACE(max);
+    const std::string fitted = box_fit_text(ask, max);
+    bool hot = true;
+    const std::string plain = shown(fitted, hot);
+    EXPECT_FALSE(hot) << fitted;
+    EXPECT_EQ(plain.size(), max) << fitted;
+    EXPECT_EQ(static_cast<std::size_t>(hot_text_width(fitted)), max);
+  }
+  // A system text's hot mark stays with its letter.
+  EXPECT_EQ(box_fit_text("~A" + std::string(20, 'b'), 10), "..." + std::string(7, 'b'));
 }
 
 }  // namespace

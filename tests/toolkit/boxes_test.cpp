@@ -8,6 +8,7 @@
 #include "platform/console/cp866.h"
 #include "tests/toolkit/toolkit_fixture.h"
 #include "toolkit/menu.h"
+#include "toolkit/screen.h"
 #include "toolkit/window_stack.h"
 
 namespace {
@@ -132,6 +133,27 @@ TEST_F(BoxTest, LongMessageIsShortenedAndStillAsks) {
   });
   press(kEnter);
   EXPECT_EQ(confirm_show(question(text)), 0);
+}
+
+// A name with '~' in a message shows it as it is, in the message colour, and the box is as wide
+// as for any other character there.
+TEST_F(BoxTest, ATildeOfANameShowsAsItIs) {
+  int plain_left = 0;
+  look([&] { plain_left = window_stack().top()->left; });
+  press(kEnter);
+  msgbox_show(message(" Файл /tmp/xAB.TXT "_cp));
+  look([&] {
+    EXPECT_EQ(window_stack().top()->left, plain_left);
+    for (int row = 1; row <= 25; ++row) {
+      const std::size_t at = row_text(1, row, 80).find("/tmp/~AB.TXT");
+      if (at == std::string::npos) continue;
+      for (int i = 0; i < 12; ++i) EXPECT_EQ(attr_at(static_cast<int>(at) + 1 + i, row), 0x4F) << i;
+      return;
+    }
+    ADD_FAILURE() << "the name is not on the screen";
+  });
+  press(kEnter);
+  msgbox_show(message(" Файл "_cp + hot_literal("/tmp/~AB.TXT") + " "));
 }
 
 TEST_F(BoxTest, InputBoxReturnsTheEditedBuffer) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "orsel/backup/records.h"
 #include "platform/console/cp866.h"
 #include "tests/files11/tape_rig.h"
@@ -141,27 +143,38 @@ TEST(BlockReader, GapsResentBlocksAndXorBlocks) {
 }
 
 TEST(BlockReader, BigBlocksAndTheGeometryOfASummary) {
+  // VMS's 32256-byte blocks, and a block of 127 x 512 bytes with a record longer than 32767
+  // bytes (the sizes are unsigned).
+  struct Case { std::size_t block, record; };
+  for (const Case& c : {Case{32256, 30000}, Case{65024, 40000}}) {
+    SCOPED_TRACE(c.block);
+    Rig rig;
+    gen::Block g(c.block);
+    g.record(1, gen::summary("BIG", static_cast<std::uint32_t>(c.block), 0)).record(4, Bytes(c.record, 7), 1);
+    rig.load({block(g.sealed()), mark()});
+    Buffers buf;
+    BackupBlockReader r;
+    bb_reader_init(r, rig.drive, buf.data);
+    const std::uint8_t* b = nullptr;
+    std::size_t n = 0;
+    ASSERT_EQ(bb_read_next(r, b, n), BB_DATA) << (rig.errors.empty() ? "" : cp866::to_utf8(rig.errors[0]));
+    EXPECT_EQ(n, c.block);
+    RecordWalk walk(b, n);
+    RecordHeader h;
+    const std::uint8_t* d = nullptr;
+    ASSERT_TRUE(walk.next(h, d));
+    const auto s = parse_summary(d, h.size);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(bb_set_geometry(r, s->block_size, s->group_size), 1);
+    ASSERT_TRUE(walk.next(h, d));
+    EXPECT_EQ(h.size, c.record);
+    EXPECT_TRUE(std::all_of(d, d + h.size, [](std::uint8_t v) { return v == 7; }));
+    EXPECT_TRUE(rig.errors.empty());
+  }
   Rig rig;
-  gen::Block g(32256);
-  g.record(1, gen::summary("BIG", 32256, 0)).record(4, Bytes(30000, 7), 1);
-  rig.load({block(g.sealed()), mark()});
   Buffers buf;
   BackupBlockReader r;
   bb_reader_init(r, rig.drive, buf.data);
-  const std::uint8_t* b = nullptr;
-  std::size_t n = 0;
-  ASSERT_EQ(bb_read_next(r, b, n), BB_DATA);
-  EXPECT_EQ(n, 32256u);
-  RecordWalk walk(b, n);
-  RecordHeader h;
-  const std::uint8_t* d = nullptr;
-  ASSERT_TRUE(walk.next(h, d));
-  const auto s = parse_summary(d, h.size);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(bb_set_geometry(r, s->block_size, s->group_size), 1);
-  ASSERT_TRUE(walk.next(h, d));
-  EXPECT_EQ(h.size, 30000);  // above 32767 would be read as well: the sizes are unsigned
-  EXPECT_TRUE(rig.errors.empty());
   EXPECT_EQ(bb_set_geometry(r, 70000, 10), -1);
   EXPECT_EQ(bb_set_geometry(r, 0, 10), -1);
   EXPECT_EQ(rig.errors.size(), 2u);

@@ -61,11 +61,9 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
 
   // Its drawing is gone once it ends: the shell repaints its screen, the submenu included.
   keys("x");
-  ASSERT_TRUE(wait_gone("STUB")) << capture();
-  const std::string back = capture();
-  EXPECT_NE(back.find("┌──────── VMS ─────────┐"), std::string::npos) << back;
-  EXPECT_NE(back.find("│   Параметры          │"), std::string::npos) << back;
-  EXPECT_NE(back.find("F1 - справка  Esc - выход"), std::string::npos) << back;
+  EXPECT_TRUE(term_->wait_screen({"┌──────── VMS ─────────┐", "│   Параметры          │", "F1 - справка  Esc - выход"},
+                                 {"STUB"}))
+      << capture();
 
   // A second run, and a resize while it runs.
   keys("Enter");
@@ -94,11 +92,9 @@ TEST_F(ZepTmux, AnUnknownTermDrawsEveryRowInPlace) {
   ASSERT_TRUE(term_->started());
   ASSERT_TRUE(wait_for("F1 - справка  Esc - выход")) << capture();
   keys("Down Enter");
-  ASSERT_TRUE(wait_for("┌─────── Ладор ────────┐")) << capture();
+  EXPECT_TRUE(term_->wait_screen({"\n░░┌──────────────────────┐░░", "\n░░│  ┌─────── Ладор ────────┐░░"})) << capture();
   const std::string screen = capture();
   EXPECT_EQ(screen.rfind(std::string(25, ' ') + "ZEP - интегратор", 0), 0u) << screen;
-  EXPECT_NE(screen.find("\n░░┌──────────────────────┐░░"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\n░░│  ┌─────── Ладор ────────┐░░"), std::string::npos) << screen;
   keys("Escape");
   ASSERT_TRUE(wait_gone("Ладор ─")) << capture();
   keys("Escape");
