@@ -1,5 +1,8 @@
 #include "tape/mt_driver.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/console/cp866.h"
 #include "platform/input/keyboard.h"
 #include "tape/controller.h"
@@ -63,18 +66,20 @@ int space_in_pieces(TapeDrive& drive, int code, int count) {
 
 bool at_load_point() { return (status_word() & kStLoadPoint) != 0; }
 
-// Passes count tape marks; the result is the 16-bit total of data records passed. Going back,
-// the load point ends the skip with the total so far.
+// Passes count tape marks; the result is the total of data records passed (a count, never
+// wrapped at 16 bits: a file of 65536 records or more is counted whole). Going back, the load
+// point ends the skip with the total so far.
 int skip_files(TapeDrive& drive, int count, bool back) {
   const int space = back ? MT_CMD_SPACE_REV : MT_CMD_SPACE_FWD;
-  std::uint16_t total = 0;
+  std::int64_t total = 0;
+  const auto result_of = [&] { return static_cast<int>(std::min<std::int64_t>(total, INT32_MAX)); };
   for (int file = 0; file < count; ++file) {
     for (;;) {
-      if (back && at_load_point()) return total;
+      if (back && at_load_point()) return result_of();
       const int result = mt_execute(drive, space, kPiece, pc::FarPtr{});
       if (esc_pressed()) return MT_ERR_ESC;
       if (result == MT_ERR_EOF) {
-        total = static_cast<std::uint16_t>(total + 255 - mt_execute(drive, MT_CMD_COUNT, 0, {}));
+        total += 255 - mt_execute(drive, MT_CMD_COUNT, 0, {});
         break;
       }
       if (result != 0) return result;
@@ -82,13 +87,13 @@ int skip_files(TapeDrive& drive, int count, bool back) {
         // The piece stopped at the load point: the counter tells how far it went (it left a
         // place behind at least one record, so a counter of 0 means all 256).
         const int left = mt_execute(drive, MT_CMD_COUNT, 0, {});
-        total = static_cast<std::uint16_t>(total + (left == 0 ? kPiece : kPiece - left));
-        return total;
+        total += left == 0 ? kPiece : kPiece - left;
+        return result_of();
       }
-      total = static_cast<std::uint16_t>(total + kPiece);
+      total += kPiece;
     }
   }
-  return total;
+  return result_of();
 }
 
 int write_record(TapeDrive& drive, int code, pc::FarPtr buffer, int length) {

@@ -179,9 +179,6 @@ void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& byt
       long blocks = 0;
       if (tape_skip_file_data(tool, blocks) < 0) break;
       if (read_group(tool, e, false) <= 0) break;
-      // The skip counts the records it passed in 16 bits; EOF1 holds the whole count.
-      const long listed = tape_label_block_count(e.label);
-      if (listed > blocks && (listed & 0xFFFF) == (blocks & 0xFFFF)) blocks = listed;
       out.line(tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
       ++count;
       bytes += static_cast<std::int64_t>(blocks) * kToolBlock;

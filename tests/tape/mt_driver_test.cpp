@@ -182,6 +182,17 @@ TEST_F(MtDriver, Table) {
   }
 }
 
+// A file of more than 65535 records is counted whole, both ways.
+TEST_F(MtDriver, SkippingALongFileCountsEveryRecord) {
+  start(TapBuilder().records(65537, 2).mark().record(8));
+  EXPECT_EQ(mt_command(drive_, MT_CMD_SKIP_FILES_FWD, 1), 65537);
+  EXPECT_EQ(mt_read_block(drive_, bench().buffer(), 8192), 8);  // the record behind the mark
+  EXPECT_EQ(mt_command(drive_, MT_CMD_SPACE_REV, 2), MT_ERR_EOF);  // back over it and the mark
+  EXPECT_EQ(mt_command(drive_, MT_CMD_SKIP_FILES_REV, 1), 65537);
+  EXPECT_EQ(mt_read_block(drive_, bench().buffer(), 8192), 2);  // at the load point again
+  EXPECT_EQ(mt_command(drive_, MT_CMD_SPACE_REV, 1), 0);
+}
+
 TEST_F(MtDriver, EndOfTapeAndTheTapeMarkThatHidesIt) {
   pc::MachineConfig config;
   config.capacity_bytes = 400;
