@@ -108,9 +108,10 @@ int remove_stale_pc_temporaries(const std::string& dir) {
   return removed;
 }
 
-dos::File open_pc_source(const std::string& path, const char* operation) {
+dos::File open_pc_source(const std::string& path, const char* operation, const char* failed) {
   const auto refuse = [&](const std::string& reason) {
-    error_box(operation, (std::string(" Ошибка открытия файла "_cpv) + hot_literal(dos::linux_name_to_cp866(path)) +
+    error_box(operation, (std::string(failed ? std::string_view(failed) : " Ошибка открытия файла "_cpv) +
+                          hot_literal(dos::linux_name_to_cp866(path)) +
                           ": " + hot_literal(reason) + " ").c_str());
     return dos::File();
   };

@@ -110,8 +110,9 @@ int remove_stale_pc_temporaries(const std::string& dir);
 // without waiting on it (a FIFO, a device), and so is the tape image in the drive itself (the
 // same device and inode, whatever the name): the copy would read what it writes. A refusal or
 // a failure is shown under `operation` (" Ошибка открытия файла ", the path and why) and gives
-// a closed file.
-dos::File open_pc_source(const std::string& path, const char* operation);
+// a closed file. `failed` is the first words of that message, for a program whose own
+// wording differs.
+dos::File open_pc_source(const std::string& path, const char* operation, const char* failed = nullptr);
 
 // The system's message for `error` with the path shown: " PATH: message " (CP866).
 std::string pc_host_error(const std::string& path, int error);

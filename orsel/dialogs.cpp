@@ -18,6 +18,7 @@
 #include "toolkit/choice.h"
 #include "toolkit/input_line.h"
 #include "toolkit/menu.h"
+#include "toolkit/screen.h"
 #include "toolkit/window_stack.h"
 
 namespace {
@@ -32,11 +33,12 @@ InputLine* upper_input(char* buffer, int size, int col, int row, int width) {
   return input_init(buffer, size, col, row, width, kP.line_focused, kP.line, nullptr, "", nullptr, CASE_UPPER);
 }
 
-// A text from tape for a label: controls shown as '?', and no '~' that would mark a hot key.
+// A text from tape for a label of `width` cells: controls shown as '?', blanks after it, and a
+// '~' shown as it is.
 std::string label_text(std::string_view text, std::size_t width) {
   std::string s = shown_tape_text(text.substr(0, std::min(text.size(), width)));
-  std::replace(s.begin(), s.end(), '~', '-');
-  return s;
+  s.resize(width, ' ');
+  return hot_literal(s);
 }
 
 const char* const kTextCodes[] = {" ~Не пpеобpазовывать "_cp, " ~8 битовая кодиpовка "_cp};
@@ -75,9 +77,7 @@ void SummaryCommand::show(const vmsbackup::SummaryInfo& s) {
   }
   const std::string texts[7] = {s.set_name, date, s.command, s.user, s.os_version, s.backup_version, s.device};
   for (int i = 0; i < 7; ++i) {
-    std::string v = label_text(texts[i], static_cast<std::size_t>(kSpots[i].width));
-    v.resize(static_cast<std::size_t>(kSpots[i].width), ' ');
-    kit_show_label(values[i], v);
+    kit_show_label(values[i], label_text(texts[i], static_cast<std::size_t>(kSpots[i].width)));
   }
 }
 

@@ -33,6 +33,8 @@ namespace {
 const char* const kOpRead = " Чтение набора "_cp;
 const char* const kOpFrom = " Копирование с МЛ "_cp;
 const char* const kOpTo = " Копирование на МЛ "_cp;
+// This program's wording, with a Latin 'p' as its other texts have.
+const char* const kOpenFailed = " Ошибка откpытия файла "_cp;
 
 void report(const char* op, std::string_view text, std::string_view name = {}) {
   std::string t(text);
@@ -347,6 +349,9 @@ void collect(const std::string& dir, std::vector<std::string>& rel, const std::s
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.push_back(it->path().filename().string());
+  // A directory that cannot be read is counted with the files that cannot: it is not passed
+  // over without a word.
+  if (ec) ++out.unreadable;
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     if (name.empty() || name[0] == '.') continue;  // hidden
@@ -822,7 +827,7 @@ int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string&
     if (options.confirm && confirm_file_copy(e.shown) != 0) continue;
     // Opened before anything of it goes to tape: a file that cannot be opened, is no longer a
     // regular file, or is the tape image itself is refused (said) and the others go on.
-    dos::File f = open_pc_source(e.path, kOpTo);
+    dos::File f = open_pc_source(e.path, kOpTo, kOpenFailed);
     if (!f.is_open()) continue;
     if (!started) {
       int sequence = 1;

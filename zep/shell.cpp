@@ -1,5 +1,6 @@
 #include "zep/shell.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/heap.h"
+#include "platform/dos/tape_name.h"
 #include "toolkit/boxes.h"
 #include "toolkit/dialog_kit.h"
 #include "toolkit/event.h"
@@ -84,8 +86,15 @@ void zep_run_program(const char* name) {
     const std::int64_t kept = in_use() - before - inside;
     if (kept > 0) g_handover_bytes += static_cast<std::uint64_t>(kept);
   }
-  if (const char* text = zep_launch_message(result.status))
+  if (const char* text = zep_launch_message(result.status)) {
     error_box(" Ошибка выполнения "_cp, text);
+  } else if (result.status == dos::ExecResult::Status::failed && result.error != 0) {
+    // Any other reason it did not start (not an executable, no permission): said with the
+    // system's words, never passed over as if the program had run.
+    const std::string why = std::string(" ") + hot_literal(dos::linux_name_to_cp866(name)) + ": " +
+                            hot_literal(dos::linux_name_to_cp866(std::strerror(result.error))) + " ";
+    error_box(" Ошибка выполнения "_cp, why.c_str());
+  }
 }
 
 namespace {

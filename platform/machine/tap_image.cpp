@@ -46,9 +46,10 @@ constexpr std::size_t kPending = std::size_t{4} << 20;
 constexpr std::size_t kStride = 4096;
 constexpr std::size_t kKeep = 8 * kStride;
 // The read-ahead: finding the objects and reading their data both go through it, so the file
-// is read once. A refill starts this far in front of the byte wanted, so that the data of a
-// record is still there when the objects found behind it caused the refill.
-constexpr std::size_t kAhead = std::size_t{1} << 20;
+// is read once. Small enough to stay in the CPU's cache between the read and the use. A refill
+// starts at the object under the head when that is at most kBehind in front of the byte
+// wanted, so that its data is still there when finding the objects behind it caused the refill.
+constexpr std::size_t kAhead = std::size_t{256} << 10;
 constexpr std::size_t kBehind = std::size_t{64} << 10;
 std::atomic<TapImage*> g_signal_image{nullptr};  // the image opened last, for flush_on_signal
 }  // namespace
@@ -236,6 +237,9 @@ bool TapImage::ensure_writable() {
 TapeStatus TapImage::scan() {
   ahead_length_ = 0;
   objects_.clear();
+  // room for all that is ever kept at once: the list never moves as it grows (memory is
+  // touched only as objects come)
+  objects_.reserve(2 * kKeep + kStride);
   checkpoints_.clear();
   unrecorded_.clear();
   base_ = base_records_ = 0;
@@ -412,7 +416,8 @@ bool TapImage::pread_all(void* bytes, std::size_t size, std::uint64_t at) const 
 const std::uint8_t* TapImage::ahead(std::uint64_t at, std::size_t size) {
   if (at < ahead_at_ || at + size > ahead_at_ + ahead_length_) {
     if (ahead_.size() < kAhead) ahead_.resize(kAhead);
-    const std::uint64_t from = at - std::min<std::uint64_t>(at, kBehind);
+    const TapeObject* head = object(index_);
+    const std::uint64_t from = head && head->offset < at && at - head->offset <= kBehind ? head->offset : at;
     ahead_at_ = from;
     ahead_length_ = 0;
     const std::size_t want = std::size_t(std::min<std::uint64_t>(kAhead, file_size_ > from ? file_size_ - from : 0));
@@ -511,9 +516,12 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
     case ObjectKind::record:
     case ObjectKind::bad_record:
       if (data) {
-        data->resize(object.length);
+        // straight from the read-ahead when it holds the record, else read in place
+        const std::uint8_t* held = object.length && object.length <= kAhead - kBehind ? ahead(object.offset + 4, object.length) : nullptr;
+        if (held) data->assign(held, held + object.length);
+        else data->resize(object.length);
         errno = 0;
-        if (object.length && !read_bytes(data->data(), object.length, object.offset + 4)) {
+        if (!held && object.length && !read_bytes(data->data(), object.length, object.offset + 4)) {
           error_ = path_ + ": " + (errno ? std::strerror(errno) : "the file was cut short");
           data->clear();
           motion.status = TapeStatus::io_error;
@@ -594,11 +602,8 @@ TapeStatus TapImage::write_record(std::span<const std::uint8_t> data, std::uint6
   put_u32(header, length);
   std::uint8_t trailer[5] = {};  // the pad byte of an odd length, then the length again
   put_u32(trailer + (length & 1), length);
-  std::vector<TapeObject> added;
-  if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
-  added.push_back({gap_bytes, 8 + padded, length, ObjectKind::record, unrecorded});
   return write_object({{gap.data(), gap.size()}, {header, 4}, {data.data(), length}, {trailer, 4 + (length & 1)}},
-                      std::move(added));
+                      gap_bytes, {gap_bytes, 8 + padded, length, ObjectKind::record, unrecorded});
 }
 
 TapeStatus TapImage::write_mark(std::uint64_t gap_bytes) {
@@ -606,10 +611,8 @@ TapeStatus TapImage::write_mark(std::uint64_t gap_bytes) {
   gap_bytes -= unrecorded;
   const std::vector<std::uint8_t> gap = gap_of(gap_bytes);
   const std::uint8_t mark[4] = {};
-  std::vector<TapeObject> added;
-  if (gap_bytes) added.push_back({0, gap_bytes, 0, ObjectKind::gap});
-  added.push_back({gap_bytes, 4, 0, ObjectKind::tape_mark, unrecorded});
-  const TapeStatus status = write_object({{gap.data(), gap.size()}, {mark, 4}}, std::move(added));
+  const TapeStatus status =
+      write_object({{gap.data(), gap.size()}, {mark, 4}}, gap_bytes, {gap_bytes, 4, 0, ObjectKind::tape_mark, unrecorded});
   // A tape mark ends a file: what was collected goes out now, so a failure is said for it.
   if (status == TapeStatus::ok && !flush()) return TapeStatus::io_error;
   return status;
@@ -665,7 +668,7 @@ bool TapImage::settle_damage(std::size_t from, std::size_t to) {
 // place and everything behind it kept; any other write ends the recorded data behind what it
 // wrote. A damaged stretch in front of the position is first made into bad records that hold its
 // bytes, so that what is written behind it reads back.
-TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added) {
+TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::uint64_t gap_bytes, TapeObject now) {
   if (!attached_) return TapeStatus::unattached;
   if (read_only_) return TapeStatus::write_protected;
   if (!ensure_writable()) return TapeStatus::io_error;
@@ -687,11 +690,10 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
   for (const Piece& piece : pieces) written += piece.size;
   const std::size_t first = index_;
   // an unrecorded gap between the position and the object before stays in front of the new one
-  if (behind_gap_ && first < known()) added.back().unrecorded_gap += object_at(first)->unrecorded_gap;
+  if (behind_gap_ && first < known()) now.unrecorded_gap += object_at(first)->unrecorded_gap;
   behind_gap_ = false;
-  if (added.size() == 1 && first < known()) {
+  if (gap_bytes == 0 && first < known()) {
     const TapeObject& old = *object_at(first);
-    const TapeObject& now = added.front();
     const bool same = now.kind == ObjectKind::tape_mark
                           ? old.kind == ObjectKind::tape_mark
                           : (old.kind == ObjectKind::record || old.kind == ObjectKind::bad_record) &&
@@ -732,10 +734,9 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::vect
 
   ahead_length_ = 0;  // the objects found on the way may have read what is now written over
   forget_from(index_);
-  for (auto& object : added) {
-    object.offset += start;
-    push_object(object);
-  }
+  if (gap_bytes) push_object({start, gap_bytes, 0, ObjectKind::gap});
+  now.offset += start;
+  push_object(now);
   index_ = known();
   data_end_ = file_size_ = end;
   scan_done_ = true;

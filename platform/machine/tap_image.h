@@ -162,7 +162,9 @@ class TapImage {
     std::size_t size;
   };
   bool collect(std::initializer_list<Piece> pieces, std::uint64_t at);
-  TapeStatus write_object(std::initializer_list<Piece> pieces, std::vector<TapeObject> added);
+  // `now` (its offset counted from the start of what is written) behind `gap_bytes` of
+  // recorded erase gap.
+  TapeStatus write_object(std::initializer_list<Piece> pieces, std::uint64_t gap_bytes, TapeObject now);
   bool ensure_writable();
   bool settle_damage(std::size_t from, std::size_t to);
   bool pwrite_all(const void* bytes, std::size_t size, std::uint64_t at);

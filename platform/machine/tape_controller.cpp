@@ -179,7 +179,7 @@ void TapeController::accept(std::uint8_t byte) {
     refused.errors = errors_;
     refused.after = refused.before;
     refused.note = "busy";
-    trace_.add(refused);
+    trace_.add(std::move(refused));
     return;
   }
   command_ = byte;
@@ -676,7 +676,7 @@ void TapeController::complete(std::uint8_t errors) {
   } else {
     pic_.raise(kTapeIrqLine);
   }
-  trace_.add(entry_);
+  trace_.add(std::move(entry_));
 }
 
 }  // namespace pc

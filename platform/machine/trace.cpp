@@ -1,5 +1,7 @@
 #include "platform/machine/trace.h"
 
+#include <utility>
+
 namespace pc {
 
 Trace::~Trace() {
@@ -12,11 +14,11 @@ bool Trace::open_file(const std::string& path) {
   return file_ != nullptr;
 }
 
-void Trace::add(const TraceEntry& entry) {
-  entries_.push_back(entry);
+void Trace::add(TraceEntry entry) {
+  entries_.push_back(std::move(entry));
   if (entries_.size() > kKept) entries_.pop_front();
   if (file_) {
-    std::fputs(format(entry).c_str(), file_);
+    std::fputs(format(entries_.back()).c_str(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);
   }
@@ -27,7 +29,7 @@ void Trace::note(std::uint64_t time_us, const std::string& text) {
   entry.time_us = time_us;
   entry.note = text;
   entry.is_note = true;
-  add(entry);
+  add(std::move(entry));
 }
 
 const char* command_name(std::uint8_t command_byte) {

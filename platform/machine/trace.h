@@ -46,7 +46,7 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
 
   bool open_file(const std::string& path);
-  void add(const TraceEntry& entry);
+  void add(TraceEntry entry);
   void note(std::uint64_t time_us, const std::string& text);
 
   const std::deque<TraceEntry>& entries() const { return entries_; }

@@ -104,6 +104,60 @@ TEST(Machine, VirtualClockAndTicks) {
   EXPECT_EQ(pc::now_us(), 1'000'990u);
 }
 
+// Due events run in time order, those of one time in the order they were scheduled, each at its
+// own time; a cancelled one never runs, and one an event schedules for a time already due runs
+// in the same advance.
+TEST(Machine, ClockEventsRunInTimeThenScheduleOrder) {
+  pc::VirtualClock clock;
+  std::string ran;
+  const auto note = [&](char c, std::uint64_t at) {
+    return [&ran, &clock, c, at] {
+      EXPECT_EQ(clock.now(), at);
+      ran += c;
+    };
+  };
+  clock.schedule(300, note('c', 300));
+  clock.schedule(100, note('a', 100));
+  const auto dropped = clock.schedule(200, note('x', 200));
+  clock.schedule(200, [&] {
+    ran += 'b';
+    clock.schedule(250, note('e', 250));
+    clock.schedule(150, note('f', 200));  // already past: at once
+  });
+  clock.schedule(200, note('d', 200));
+  clock.cancel(dropped);
+  clock.advance_to(260);
+  EXPECT_EQ(ran, "abdfe");
+  EXPECT_EQ(clock.now(), 260u);
+  EXPECT_EQ(clock.next_event(), 300u);
+  clock.advance_to(300);
+  EXPECT_EQ(ran, "abdfec");
+  EXPECT_FALSE(clock.has_events());
+}
+
+// Ports are decoded on both sides of the ISA range; a handle gone leaves a floating bus.
+TEST(Machine, PortsAnswerOnlyWhileInstalled) {
+  pc::PortBus bus;
+  std::vector<std::string> log;
+  bus.set_log([&log](const std::string& line) { log.push_back(line); });
+  std::uint8_t last = 0;
+  for (const std::uint16_t port : {std::uint16_t{0x3FF}, std::uint16_t{0x400}, std::uint16_t{0xFFFF}}) {
+    SCOPED_TRACE(port);
+    {
+      const auto reader = bus.install_reader(port, 1, [](std::uint16_t p) { return std::uint8_t(p ^ 0x5A); });
+      const auto writer = bus.install_writer(port, 1, [&last](std::uint16_t, std::uint8_t v) { last = v; });
+      EXPECT_EQ(bus.read(port), std::uint8_t(port ^ 0x5A));
+      bus.write(port, 0x42);
+      EXPECT_EQ(last, 0x42);
+    }
+    EXPECT_EQ(bus.read(port), 0xFF);
+    bus.write(port, 0x17);
+    EXPECT_EQ(last, 0x42);
+  }
+  bus.read(0x400);  // said once only
+  EXPECT_EQ(log.size(), 6u);
+}
+
 // The skip must leave the clock, the events run and the interrupts taken exactly where a loop
 // of delay(1) would: an event 2.5 ms ahead lets 2 quiet milliseconds pass, one exactly 3 ms
 // ahead also 2 (the third delay runs it), and a pending request none.

@@ -217,6 +217,14 @@ TEST(TapImage, WriteEndsTheTapeUnlessItReplacesAnObjectOfTheSameLength) {
       std::size_t objects = image.index();
       while (image.space_forward().status != TapeStatus::eom) ++objects;
       EXPECT_EQ(objects, c.after.size());
+      // read back through the same image: nothing read before the write may come back
+      image.rewind();
+      for (const Object& o : c.after) {
+        Bytes data;
+        const TapeStatus status = image.read_forward(&data).status;
+        EXPECT_EQ(status, o.is_mark ? TapeStatus::tape_mark : TapeStatus::ok);
+        EXPECT_EQ(data, o.data);
+      }
     }
     EXPECT_EQ(read_file(path), bytes_of(c.after));
   }

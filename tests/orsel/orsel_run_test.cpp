@@ -119,6 +119,17 @@ TEST_F(OrselRun, TreeToTapeListedAndReadBack) {
   EXPECT_EQ(slurp(dir_ / "out/PROG1.C"), "int main() { return 0; }\r\n");
 }
 
+// A '~' in a text from tape (here the command stored in the summary) shows as it is.
+TEST_F(OrselRun, ATildeFromTapeShowsInTheSummary) {
+  dir_.write("src/~a.txt", "x\r\n");
+  run("src", operator_plus(menu(4), {"key Tab", "key Enter", "key Esc"}));
+  run("src", operator_plus(menu(3), {"text t1", "key Tab", "key End", "key Backspace", "key Backspace", "key Backspace",
+                                     "text ~*", "key Tab", "key Tab", "key Enter", "key Esc", "key Esc"}));
+  const auto screens = run(".", operator_plus(menu(0), {"key Tab", "key Enter", "dump", "key Esc", "key Esc"}));
+  ASSERT_FALSE(screens.empty());
+  EXPECT_TRUE(contains(screens[0], "ORSEL T1 ~*")) << screens[0];
+}
+
 TEST(OrselTmux, MenuOnTheTerminal) {
   if (!zep_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
   zep_test::TempDir dir("zep-orsel-tmux");

@@ -276,6 +276,30 @@ TEST_F(SaveSetOps, RefusedSetNamesAndEmptySelectionsWriteNothing) {
   EXPECT_EQ(rig.errors.back(), " Нет файлов для копирования "_cp);
 }
 
+// A file and a subdirectory that cannot be read are counted and said; the rest is written.
+TEST_F(SaveSetOps, UnreadableFilesAndDirectoriesAreCounted) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const std::string src = rig.path("src");
+  fs::create_directories(src + "/locked");
+  std::ofstream(src + "/locked/in.txt") << "hidden\n";
+  std::ofstream(src + "/a.txt") << "kept\n";
+  std::ofstream(src + "/no.txt") << "closed\n";
+  ASSERT_EQ(::chmod((src + "/no.txt").c_str(), 0), 0);
+  ASSERT_EQ(::chmod((src + "/locked").c_str(), 0), 0);
+  CopyToOptions o;
+  o.subdirs = true;
+  o.text_exts = {"TXT"};
+  EXPECT_EQ(ss_copy_to_tape(s, src, "SET1", "*.*", o), 1);
+  ::chmod((src + "/locked").c_str(), 0755);
+  ASSERT_FALSE(rig.errors.empty());
+  EXPECT_EQ(rig.errors[0], " Нет доступа к файлам: 2 "_cp);
+  const auto lines = list("SET1");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 8), "A.TXT;1 ");
+}
+
 // A PC tree to tape and back: binary exact, text lines (CR LF or LF) with CR LF, Latin letters
 // inside Russian words kept, Cyrillic through the 8-bit code, hidden files and linked
 // directories left out.
@@ -453,7 +477,7 @@ TEST_F(SaveSetOps, TheTapeImageAndAFifoAreNotCopied) {
   o.confirm = true;
   o.text_exts = {"TXT"};
   EXPECT_EQ(ss_copy_to_tape(s, src, "SET1", "*.*", o), 1);
-  const std::string open_error = " Ошибка открытия файла "_cp;
+  const std::string open_error = " Ошибка откpытия файла "_cp;  // the Latin 'p' of this program's texts
   ASSERT_EQ(rig.errors.size(), 2u);
   EXPECT_EQ(rig.errors[0], open_error + src + "/OTHER.NAM: " + "это образ ленты в накопителе"_cp + " ");
   EXPECT_EQ(rig.errors[1], open_error + src + "/f.dat: " + "не обычный файл"_cp + " ");

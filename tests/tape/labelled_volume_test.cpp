@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 
 #include "platform/console/cp866.h"
@@ -76,6 +79,24 @@ TEST_F(Volume, EmptyVolumeTakesTheFirstFileOverItsHeader) {
   ASSERT_GE(t.size(), 2u);
   EXPECT_EQ(text(t[1]).substr(0, 5), "HDR1A");
   EXPECT_EQ(text(t[1]).substr(31, 4), "0001");
+}
+
+// A full disk under the image: the box names the host's error, not only the controller's.
+TEST_F(Volume, AFailedWriteOfTheImageSaysTheHostsError) {
+  load({});
+  rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 100;  // VOL1 fits, HDR1 does not
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int r = write_empty_volume(volume, "PC", "op");
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r, -1);
+  ASSERT_EQ(rig.errors.size(), 1u);
+  EXPECT_NE(rig.errors[0].find(rig.tap() + ": File too large "), std::string::npos) << rig.errors[0];
+  EXPECT_EQ(rig.errors[0].rfind(" ", 0), 0u);
 }
 
 TEST_F(Volume, EndOfVolumeWalk) {

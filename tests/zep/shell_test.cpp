@@ -134,6 +134,17 @@ TEST_F(ZepShell, MissingProgramShowsTheBoxAndTheMenuStays) {
   EXPECT_TRUE(has(r.screens[2], "░░│   Dos-11             │░░")) << r.screens[2];
 }
 
+// A program that is there but cannot be started is said with the system's reason.
+TEST_F(ZepShell, AProgramThatCannotStartIsSaid) {
+  std::ofstream(dir_ / "tivra") << "not a program\n";
+  fs::permissions(dir_ / "tivra", fs::perms::owner_all);
+  const ZepRun r = run("key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\ndump\nkey Enter\n"
+                       "key Down\nkey Enter\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_GE(r.screens.size(), 1u);
+  EXPECT_TRUE(has(r.screens[0], " tivra: Exec format error ")) << r.screens[0];
+}
+
 TEST_F(ZepShell, InvalidFileShowsItsBoxAtStartAndTheDefaultsAreUsed) {
   add_program("solvard");
   dir_.write("zep.cnf", "4\n10\n8\n12\n1\n");
