@@ -388,95 +388,67 @@ void collect(const std::string& dir, std::vector<std::string>& rel, const std::s
   }
 }
 
-// Lines of a text file, CR LF or LF at their end (the last one may have none). The line ends
-// are found 64 bytes a step as a bit mask, and taken from it one by one.
-class LineReader {
- public:
-  explicit LineReader(dos::File& f) : f_(f), buf_(1 << 20) {}
-  // The next line: true with `line` set; false at the end, or with `error` after a failed read.
-  bool next(std::string_view& line) {
-    while (mask_ == 0 && scan_ + 64 <= len_) {
-      base_ = scan_;
-      mask_ = newline_mask(buf_.data() + scan_, 64);
-      scan_ += 64;
-    }
-    if (mask_ != 0) {
-      take(line);
-      return true;
-    }
-    return next_slow(line);
-  }
-  bool error = false;
-
- private:
-  void take(std::string_view& line) {
-    const std::size_t nl = base_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
-    mask_ &= mask_ - 1;
-    line = std::string_view(buf_.data() + pos_, nl - pos_);
-    pos_ = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-  // The end of the buffer: its last bytes searched, the last line, or the buffer filled again.
-  [[gnu::noinline]] bool next_slow(std::string_view& line) {
-    for (;;) {
-      while (mask_ == 0 && scan_ < len_) {
-        base_ = scan_;
-        mask_ = newline_mask(buf_.data() + scan_, len_ - scan_);
-        scan_ = std::min(scan_ + 64, len_);
-      }
-      if (mask_ != 0) {
-        take(line);
-        return true;
-      }
-      if (eof_) {
-        if (pos_ == len_) return false;
-        line = std::string_view(buf_.data() + pos_, len_ - pos_);
-        pos_ = len_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return true;
-      }
-      // Keep the unfinished line (it holds no line end) and read on behind it.
-      std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
-      len_ -= pos_;
-      pos_ = 0;
-      scan_ = len_;
-      if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
-      const std::int64_t got = f_.read(buf_.data() + len_, buf_.size() - len_);
-      if (got < 0) {
-        error = true;
-        return false;
-      }
-      if (static_cast<std::size_t>(got) < buf_.size() - len_) eof_ = true;
-      len_ += static_cast<std::size_t>(got);
-    }
-  }
-
-  // Bit i set where p[i] is '\n', for the first min(n, 64) bytes.
-  static std::uint64_t newline_mask(const char* p, std::size_t n) {
+// Bit i set where p[i] is '\n', for 64 bytes.
+inline std::uint64_t newline_mask(const char* p) {
 #if defined(__SSE2__)
-    if (n >= 64) {
-      const __m128i nl = _mm_set1_epi8('\n');
-      const auto part = [&](int i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))};
-      };
-      return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
-    }
+  const __m128i nl = _mm_set1_epi8('\n');
+  const auto part = [&](int i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, nl)))};
+  };
+  return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
+#else
+  std::uint64_t m = 0;
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == '\n') m |= std::uint64_t{1} << i;
+  return m;
 #endif
-    std::uint64_t m = 0;
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, 64); ++i)
-      if (p[i] == '\n') m |= std::uint64_t{1} << i;
-    return m;
-  }
+}
 
-  dos::File& f_;
-  std::vector<char> buf_;
-  std::size_t pos_ = 0, len_ = 0;
-  std::size_t scan_ = 0;   // where the search for line ends goes on
-  std::size_t base_ = 0;   // the offset of bit 0 of mask_
-  std::uint64_t mask_ = 0;  // line ends not yet handed out
-  bool eof_ = false;
-};
+enum class LinesEnd { done, stopped, read_error };
+
+// Hands each line of a text file to `on_line` (CR LF or LF at its end, taken off; the last
+// line may have none) until it gives false. The file is read a buffer-full at a time and the
+// line ends are found 64 bytes a step as a bit mask.
+template <typename OnLine>
+LinesEnd for_each_line(dos::File& f, OnLine&& on_line) {
+  std::vector<char> buf(1 << 20);
+  std::size_t pos = 0, len = 0;
+  const auto line_to = [&](std::size_t end) {
+    std::size_t n = end - pos;
+    if (n > 0 && buf[pos + n - 1] == '\r') --n;
+    return std::string_view(buf.data() + pos, n);
+  };
+  for (;;) {
+    // Keep the unfinished line (it holds no line end) and read on behind it.
+    std::memmove(buf.data(), buf.data() + pos, len - pos);
+    len -= pos;
+    pos = 0;
+    if (len == buf.size()) buf.resize(buf.size() * 2);
+    const std::int64_t got = f.read(buf.data() + len, buf.size() - len);
+    if (got < 0) return LinesEnd::read_error;
+    const bool eof = static_cast<std::size_t>(got) < buf.size() - len;
+    std::size_t scan = len;
+    len += static_cast<std::size_t>(got);
+    const char* b = buf.data();
+    for (; scan + 64 <= len; scan += 64) {
+      for (std::uint64_t m = newline_mask(b + scan); m != 0; m &= m - 1) {
+        const std::size_t nl = scan + static_cast<std::size_t>(__builtin_ctzll(m));
+        if (!on_line(line_to(nl))) return LinesEnd::stopped;
+        pos = nl + 1;
+      }
+    }
+    for (; scan < len; ++scan) {
+      if (b[scan] != '\n') continue;
+      if (!on_line(line_to(scan))) return LinesEnd::stopped;
+      pos = scan + 1;
+    }
+    if (eof) {
+      if (pos < len && !on_line(line_to(len))) return LinesEnd::stopped;
+      return LinesEnd::done;
+    }
+  }
+}
 
 enum class PutResult { ok, pc_failed, tape_failed };
 
@@ -541,21 +513,18 @@ struct SetWriter {
     show_progress(std::string(" Опpеделяется pазмеp файла "_cpv) + e.shown, 0);
     std::uint64_t size = 0;
     std::size_t longest = 0;
-    {
-      LineReader lines(f);
-      std::string_view line;
-      while (lines.next(line)) {
-        do {
-          const std::size_t len = std::min(line.size(), kMaxTextRecord);
-          size += 2 + (len + 1) / 2 * 2;
-          longest = std::max(longest, len);
-          line.remove_prefix(len);
-        } while (!line.empty());
-      }
-      if (lines.error || f.seek(0) < 0) {
-        report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
-        return PutResult::pc_failed;
-      }
+    const LinesEnd measured = for_each_line(f, [&](std::string_view line) {
+      do {
+        const std::size_t len = std::min(line.size(), kMaxTextRecord);
+        size += 2 + (len + 1) / 2 * 2;
+        longest = std::max(longest, len);
+        line.remove_prefix(len);
+      } while (!line.empty());
+      return true;
+    });
+    if (measured != LinesEnd::done || f.seek(0) < 0) {
+      report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
+      return PutResult::pc_failed;
     }
     show_progress(e.shown, static_cast<std::int64_t>(size));
     if (!header(e, text_file_attributes(size, static_cast<std::uint16_t>(longest))))
@@ -586,9 +555,7 @@ struct SetWriter {
       }
       return true;
     };
-    LineReader lines(f);
-    std::string_view line;
-    while (lines.next(line)) {
+    const LinesEnd packed_all = for_each_line(f, [&](std::string_view line) {
       do {
         const std::size_t len = std::min(line.size(), kMaxTextRecord);
         const std::size_t whole = 2 + (len + 1) / 2 * 2;
@@ -610,11 +577,13 @@ struct SetWriter {
         if (!bytes(head, 2, false) ||
             !bytes(reinterpret_cast<const std::uint8_t*>(line.data()), len, options.eight_bit != 0) ||
             ((len & 1) && !bytes(&zero, 1, false)))
-          return PutResult::tape_failed;
+          return false;
         line.remove_prefix(len);
       } while (!line.empty());
-    }
-    if (lines.error) {
+      return true;
+    });
+    if (packed_all == LinesEnd::stopped) return PutResult::tape_failed;
+    if (packed_all == LinesEnd::read_error) {
       report(kOpTo, " Ошибка чтения файла "_cpv, e.shown);
       return PutResult::pc_failed;
     }

@@ -387,6 +387,52 @@ TEST_F(SaveSetOps, TextRecordsOnTape) {
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 12), (Bytes{5, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0xFF, 0xFF}));
 }
 
+// Lines split where the file is read a buffer-full at a time: line ends at every offset of the
+// search windows, CR LF pairs cut by a buffer end, a line longer than the buffer, a lone CR kept
+// and only the last CR of a line end taken, the last line without an end. Back as the lines cut
+// at 32767 bytes, each ended by CR LF.
+TEST_F(SaveSetOps, LongTextFilesComeBackLineForLine) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const std::string src = rig.path("src");
+  fs::create_directories(src);
+  std::mt19937 r(11);
+  std::string text;
+  std::vector<std::string> lines;
+  const auto add = [&](std::string line, const char* end) {
+    text += line + end;
+    lines.push_back(std::move(line));
+  };
+  while (text.size() < (3u << 20)) {
+    std::string line(1 + r() % 200, 'a');
+    for (char& c : line) c = static_cast<char>(' ' + r() % 95);
+    if (r() % 40 == 0) line += '\r';  // a CR before CR LF stays in the line
+    if (r() % 30 == 0) line.clear();
+    if (text.size() > (1u << 20) && text.size() < (1u << 20) + 300) line = std::string(3u << 19, 'L');
+    add(line, r() % 3 || (!line.empty() && line.back() == '\r') ? "\r\n" : "\n");
+  }
+  text += "mid\rline";
+  lines.push_back("mid\rline");
+  std::ofstream(src + "/big.txt", std::ios::binary) << text;
+  CopyToOptions o;
+  o.text_exts = {"TXT"};
+  ASSERT_EQ(ss_copy_to_tape(s, src, "BIG", "*.*", o), 1);
+  CopyFromOptions back;
+  ASSERT_EQ(ss_copy_from_tape(s, "BIG", "*.*;*", back, out_dir()), 1);
+  EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
+  std::string expected;
+  for (const std::string& line : lines) {
+    std::string_view rest = line;
+    do {
+      expected.append(rest.substr(0, 32767)).append("\r\n");
+      rest.remove_prefix(std::min<std::size_t>(rest.size(), 32767));
+    } while (!rest.empty());
+  }
+  const std::string got = zep_test::slurp(rig.path("out/BIG1.TXT"));
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 // A block that cannot be written ends the set, which still gets its trailer: the tape lists,
 // and the next set goes behind it.
 TEST_F(SaveSetOps, AFailedSetIsClosedSoLaterAppendsWork) {
