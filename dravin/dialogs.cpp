@@ -190,7 +190,7 @@ void backup_dialog_run(DravinProgram& p) {
              kit_input(cmd->id, sizeof cmd->id, 4, 2, 2), kit_input(cmd->name1, sizeof cmd->name1, 10, 2, 6),
              kit_input(cmd->name2, sizeof cmd->name2, 22, 2, 6),
              kit_input(cmd->mask, sizeof cmd->mask, 35, 2, 13, [cmd](ClientData*, Event&) { cmd->apply_mask(); }),
-             kit_input(cmd->target_dir.data(), 81, 4, 4, 44, [cmd](ClientData*, Event&) { cmd->change_dir(); }),
+             kit_input(cmd->target_dir.data(), static_cast<int>(cmd->target_dir.size()), 4, 4, 44, [cmd](ClientData*, Event&) { cmd->change_dir(); }),
              progress_new(*cmd, " Копирование "_cp, 2, 18, 52, 19),
              kit_button(" ~Копировать "_cpv, 33, 8, [cmd](ClientData*, Event&) { cmd->write(); }),
              kit_button(" ~Выход      "_cpv, 33, 11, stop_owner_cb));

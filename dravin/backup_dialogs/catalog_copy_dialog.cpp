@@ -134,7 +134,7 @@ Window* catalog_copy_window_new(CatalogCopyDialog* cmd) {
              kit_label("~Файлы"_cpv, 4, 3), kit_label("~Каталог"_cpv, 32, 1),
              status_label_new(*cmd, 4, 14, 50),
              template_field_new(*cmd, 4, 2, [cmd] { cmd->show_selection(); }),
-             kit_input(cmd->target_dir.data(), 81, 32, 2, 22),
+             kit_input(cmd->target_dir.data(), static_cast<int>(cmd->target_dir.size()), 32, 2, 22),
              progress_new(*cmd, " Выполнение "_cp, 2, 17, 56, 18),
              kit_button(" ~Подсчет КС  "_cpv, 39, 5, [cmd](ClientData*, Event&) { cmd->checksums(); }),
              kit_button(" ~Копировать "_cpv, 39, 8, [cmd](ClientData*, Event&) { cmd->copy(); }),

@@ -182,6 +182,23 @@ TEST_P(PdpRun, MarksAndEnterInTheList) {
   EXPECT_TRUE(contains(cat, p.initialise >= 0 ? "B     .BIN" : "b     .bin")) << cat;
 }
 
+// A relative directory with a blank, typed over the field, is taken from the directory the
+// program started in, whole.
+TEST_P(PdpRun, CopyBackIntoARelativeDirectoryWithABlank) {
+  const Program& p = GetParam();
+  dir_.write("src/one.txt", "one");
+  fs::create_directory(dir_ / "back dir");
+  if (p.initialise >= 0) run(".", menu(p.initialise, {"key Tab", "key Enter"}));
+  run("src", menu(p.to_tape, {"text *", "key Enter", "key Tab", "key Tab", "key Tab", "key Enter"}));
+  std::vector<std::string> from{"key Tab", "key Home"};
+  for (std::size_t i = 0; i < (dir_ / "src").size() + 2; ++i) from.push_back("key Del");
+  from.insert(from.end(), {"text ../back dir", "key Tab", "key Tab", "key Enter"});
+  run("src", menu(p.from_tape, from));
+  Bytes one = {'o', 'n', 'e'};
+  if (p.initialise >= 0) one.resize(512, 0);
+  EXPECT_EQ(slurp(dir_ / (p.initialise >= 0 ? "back dir/ONE.TXT" : "back dir/one.txt")), bytes_text(one));
+}
+
 TEST_P(PdpRun, MenuHelpAndExit) {
   const Program& p = GetParam();
   const std::string d = run(".", {"key F1", "dump", "key Esc", "key Up", "key Enter"});

@@ -77,6 +77,18 @@ TEST_F(PrubelRun, CopiesAVolumeInStartOrder) {
   EXPECT_EQ(r.trace.find("space-back"), std::string::npos) << r.trace;
 }
 
+// In a directory whose path is longer than 80 bytes the files still go there, not to a path
+// cut short (which may name another directory that exists).
+TEST_F(PrubelRun, ADeepDirectoryIsUsedWhole) {
+  const std::filesystem::path deep = std::filesystem::path(dir_.path()) / std::string(60, 'd') / std::string(60, 'e');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(dir_ / "tape.tap", deep / "tape.tap");
+  const auto r = zep_test::run_headless(deep.string(), kPrubel, "0 1 1 1 0",
+                                        key_script({"key Enter", "key Down", "key Enter", "key Esc", "key Esc"}));
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(zep_test::slurp(deep / "Y.TXT"), blocks_of(1, 3)) << r.dump;
+}
+
 // Enter with nothing marked copies the entry under the cursor alone and leaves it unmarked;
 // checksums of nothing marked give 0.
 TEST_F(PrubelRun, EnterCopiesTheEntryUnderTheCursor) {
