@@ -1,17 +1,27 @@
-// The terminal's bytes and the headless key script on any input; the first byte chooses.
+// The terminal's bytes, the headless key script and the terminal's description on any input;
+// the first byte chooses.
 //   0: the bytes as a terminal sends them, decoded into keys and mouse reports that go through
 //      the mouse driver: every call takes at least one byte, every report lands on the screen
 //      (int 33h answers inside 640x200), and typed text (ASCII as is, CP866 bytes above 7Fh
 //      sent as UTF-8) decodes to the key words of its bytes.
 //   1: the bytes as a ZEP_KEYS script: a script that parses holds only keys the programs can
 //      be given and cells on the screen, and written back as items it parses to the same.
+//   2: the bytes as the compiled terminfo entry of the plain ANSI terminal: the entry handed to
+//      curses is that file with at most the newline-glitch flag set, and only when the file
+//      has that flag.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console/cp866.h"
+#include "platform/console/terminfo_check.h"
 #include "platform/input/decoder.h"
 #include "platform/input/devices.h"
 #include "platform/input/keycodes.h"
@@ -118,12 +128,45 @@ void script(std::string_view text) {
     if (!same(items[i], back[i])) std::abort();
 }
 
+void terminfo(std::string_view entry) {
+  // a directory of its own, the only place looked in
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zep-fuzz-" + std::to_string(::getpid()) + ".ti";
+  std::error_code ec;
+  std::filesystem::create_directories(dir + "/a", ec);
+  const std::string file = dir + "/a/ansi";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return;
+  const bool written = std::fwrite(entry.data(), 1, entry.size(), f) == entry.size();
+  if (std::fclose(f) != 0 || !written) return;
+  ::setenv("TERMINFO", dir.c_str(), 1);
+  ::setenv("TERMINFO_DIRS", dir.c_str(), 1);
+  ::setenv("HOME", dir.c_str(), 1);
+  const std::string value = conio::detail::ansi_entry_with_late_wrap();
+  std::filesystem::remove_all(dir, ec);
+  if (value.empty()) return;
+  if (value.rfind("hex:", 0) != 0 || value.size() != 4 + 2 * entry.size()) std::abort();
+  std::string bytes;
+  for (std::size_t i = 4; i < value.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16)));
+  const auto word = [&](std::size_t i) { return static_cast<unsigned char>(entry[i]) | static_cast<unsigned char>(entry[i + 1]) << 8; };
+  const std::size_t names = word(2), booleans = word(4), glitch = 12 + names + 4;
+  const unsigned magic = word(0);
+  if (entry.size() < 12 || (magic != 0432 && magic != 01036) || booleans <= 4 || glitch >= entry.size() ||
+      bytes[glitch] != 1)
+    std::abort();
+  bytes[glitch] = entry[glitch];
+  if (bytes != entry) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  if (data[0] & 1) script(rest);
-  else terminal(rest);
+  switch (data[0] % 3) {
+    case 0: terminal(rest); break;
+    case 1: script(rest); break;
+    default: terminfo(rest); break;
+  }
   return 0;
 }
