@@ -1,8 +1,8 @@
 // The EBCDIC code of the Ладор tapes, Cyrillic included, and its conversion to and from CP866.
 //
 // The table is the one source: every EBCDIC byte has one CP866 character (0xAD, the letter н,
-// for the codes without an equivalent). The reverse table is built from it once, at compile
-// time, taking for a character that occurs more than once its lowest code, except н, whose own
+// for the codes without an equivalent). The reverse table is built from it once, on first
+// use, taking for a character that occurs more than once its lowest code, except н, whose own
 // code 0x9D is taken and not the first of the codes without an equivalent. A character that
 // occurs nowhere in the table (a comma, '_', '~', the box-drawing block, ...) has no code.
 //

@@ -86,7 +86,7 @@ void CatalogCopyDialog::checksums() {
   show_status(checksum_status(total, true));
   redraw(sum_window);
   CatalogCopyDialog* self = this;
-  checksum_pass(
+  const int r = checksum_pass(
       [self](int i, std::uint16_t sum) {
         std::snprintf(self->sums[static_cast<std::size_t>(i)].data(), 6, "%5u", static_cast<unsigned>(sum));
         redraw(self->sum_window);
@@ -98,7 +98,8 @@ void CatalogCopyDialog::checksums() {
       },
       total);
   after_tape_operation(*this);
-  show_status(checksum_status(total, true));
+  // A file that could not be read leaves the total short: it is not shown as the selection's.
+  show_status(checksum_status(total, r > 0));
   redraw(sum_window);
 }
 

@@ -42,7 +42,8 @@ class CatalogCopyDialog : public ListDialog {
   // The checksum pass over the marked entries: `on_sum` for each, the total.
   virtual int checksum_pass(const std::function<void(int, std::uint16_t)>& on_sum,
                             std::uint16_t& total) = 0;
-  // " ~Подсчет КС  ": the sums and the total emptied, the pass, then the column and the total.
+  // " ~Подсчет КС  ": the sums and the total emptied, the pass, then the column and the total
+  // ("?" in its place when a file could not be read).
   void checksums();
 
   BackupCatalog& catalog;

@@ -103,6 +103,20 @@ TEST_F(PrubelRun, EnterCopiesTheEntryUnderTheCursor) {
   EXPECT_EQ(zep_test::slurp(dir_ / "tape.tap"), before_);
 }
 
+// A file that cannot be read ends the checksums: the total of the files before it is not shown
+// as the total of the selection.
+TEST_F(PrubelRun, AChecksumPassThatFailsShowsNoTotal) {
+  // X lies in the volume's last record (object 25), Y and Z in the catalogue's second record.
+  const std::vector<std::string> keys = {"key Enter", "key Tab", "key Tab", "text DM", "key Enter",
+                                         "click 58 8", "key Enter", "dump", "key Esc", "key Esc"};
+  const auto r = zep_test::run_headless(dir_.path(), kPrubel, "0 1 1 1 0", key_script(keys),
+                                        "ZEP_FAULTS='read at=25 always crc'");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const auto screens = zep_test::dump_screens(r.dump);
+  ASSERT_GE(screens.size(), 1u) << r.dump;
+  EXPECT_NE(screens[0].find("Общая контрольная сумма:     ?"), std::string::npos) << screens[0];
+}
+
 TEST(PrubelTmux, VolumeOnTheTerminal) {
   if (!zep_test::have_tmux()) GTEST_SKIP() << "tmux is not installed";
   zep_test::TempDir dir("zep-prubel-tmux");
