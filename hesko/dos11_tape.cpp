@@ -242,7 +242,9 @@ int hesko_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const st
 
 namespace {
 
-int find_append_point(TapeTool& tool, std::set<std::string>* names) {
+// `files` gets the number of tape files in front of the point.
+int find_append_point(TapeTool& tool, std::set<std::string>* names, int& files) {
+  files = 0;
   TapeFileHeader h;
   int n = read_header_record(tool, h);
   if (n == 0 || n == MT_ERR_EOT || n == MT_ERR_BAD_TAPE) {
@@ -263,6 +265,7 @@ int find_append_point(TapeTool& tool, std::set<std::string>* names) {
     if (names && !header_is_deleted(h)) names->insert(header_name_to_pc(h));
     long blocks = 0;
     if (tape_skip_file_data(tool, blocks) < 0) return -1;
+    ++files;
     n = read_header_record(tool, h);
     if (n == 0) {
       // The second tape mark behind the last file: the new header takes its place.
@@ -276,9 +279,21 @@ int find_append_point(TapeTool& tool, std::set<std::string>* names) {
   }
 }
 
+// Ends the tape behind its first `files` files with two tape marks, over whatever a failed
+// write left there. Failures are not shown again.
+void close_tape_behind(TapeTool& tool, int files) {
+  TapeDrive& drive = *tool.drive;
+  int r = mt_command(drive, MT_CMD_REWIND, 0);
+  if (r >= 0 && files > 0) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, files);
+  if (r >= 0) mt_command(drive, MT_CMD_WRITE_TM, 2);
+}
+
 }  // namespace
 
-int hesko_find_append_point(TapeTool& tool) { return find_append_point(tool, nullptr); }
+int hesko_find_append_point(TapeTool& tool) {
+  int files = 0;
+  return find_append_point(tool, nullptr, files);
+}
 
 int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, std::uint64_t size,
                      const std::string& tape_name) {
@@ -293,7 +308,7 @@ int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   }
   TapeFileHeader h;
   hesko_new_header(h, tape_name, tool.clock());
-  if (hesko_header_write(tool, h) < 0) return kNothingWritten;
+  if (hesko_header_write(tool, h) < 0) return kHeaderFailed;
 
   constexpr std::size_t kChunk = 64 * 1024;
   std::vector<std::uint8_t> chunk(kChunk);
@@ -334,8 +349,9 @@ int hesko_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
                        int append, ProgressBar* progress) {
   tool.progress = progress;
   std::set<std::string> on_tape;
+  int files = 0;  // tape files in front of the next header
   if (append == 1) {
-    if (find_append_point(tool, &on_tape) < 0) return -1;
+    if (find_append_point(tool, &on_tape, files) < 0) return -1;
   } else {
     const int r = mt_command(*tool.drive, MT_CMD_REWIND, 0);
     if (r < 0) {
@@ -360,11 +376,15 @@ int hesko_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
     const int r = hesko_write_file(tool, dir, names[i], sizes[i], tape_name);
     if (r < 0) {
       // The tape is closed behind what was written, so that it still lists.
-      if (r != kNothingWritten || written > 0) mt_command(*tool.drive, MT_CMD_WRITE_TM, 2);
+      if (r == kHeaderFailed)
+        close_tape_behind(tool, files);
+      else if (r != kNothingWritten || written > 0)
+        mt_command(*tool.drive, MT_CMD_WRITE_TM, 2);
       return -1;
     }
     on_tape.insert(lower);
     ++written;
+    ++files;
   }
   if (written > 0 && write_marks(tool, 2) < 0) return -1;
   return written;

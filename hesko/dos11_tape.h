@@ -28,6 +28,9 @@ inline constexpr int kHeaderLength = 14;
 inline constexpr int kDos11DateBase = 1970;
 // A write that failed before anything reached the tape.
 inline constexpr int kNothingWritten = -2;
+// The file's header could not be written: a spoilt record may stand where the file was to
+// begin.
+inline constexpr int kHeaderFailed = -3;
 
 // RADIX-50: three characters a word, from " abcdefghijklmnopqrstuvwxyz$.@0123456789". A word of
 // 64000 or more ends the text at its first character.
@@ -78,6 +81,7 @@ int hesko_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
 // last file; at the load point on an empty tape or one that begins with a tape mark). 1 or -1.
 int hesko_find_append_point(TapeTool& tool);
 // Writes one PC file. After a failure inside the file the file's tape mark is written, so the
-// tape still lists. 1, -1, or kNothingWritten when the failure came before the tape moved.
+// tape still lists. 1, -1, kNothingWritten when the failure came before the tape moved, or
+// kHeaderFailed.
 int hesko_write_file(TapeTool& tool, const std::string& dir, const char* name, std::uint64_t size,
                      const std::string& tape_name);

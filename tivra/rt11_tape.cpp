@@ -81,6 +81,17 @@ void close_broken_file(TapeTool& tool, const std::string& tape_name, int sequenc
   mt_command(*tool.drive, MT_CMD_WRITE_TM, 1);
 }
 
+// Ends the recorded files in front of file `sequence` with the two closing tape marks, over
+// whatever a failed write left there: behind VOL1 for the first file, else behind the tape mark
+// of the last file's EOF1 (each file is three tape files). Failures are not shown again.
+void close_tape_before_file(TapeTool& tool, int sequence) {
+  TapeDrive& drive = *tool.drive;
+  int r = mt_command(drive, MT_CMD_REWIND, 0);
+  if (r >= 0) r = mt_command(drive, MT_CMD_SPACE_FWD, 1);
+  if (r >= 0 && sequence > 1) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, 3 * (sequence - 1));
+  if (r >= 0) mt_command(drive, MT_CMD_WRITE_TM, 2);
+}
+
 std::string incomplete(const std::string& shown) {
   return std::string(" Файл "_cpv) + hot_literal(shown) + std::string(" записан на МЛ не полностью "_cpv);
 }
@@ -326,8 +337,7 @@ int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, s
   TivraLabel hdr;
   tivra_label_init(tool, hdr);
   tivra_build_file_label(hdr, "HDR", tape_name, sequence, now);
-  if (tivra_label_write(tool, hdr) < 0) return kRt11NothingWritten;
-  if (write_marks(tool, 1, op_to()) < 0) return -1;
+  if (tivra_label_write(tool, hdr) < 0 || write_marks(tool, 1, op_to()) < 0) return kRt11HeaderFailed;
 
   constexpr std::size_t kChunk = 64 * 1024;
   std::vector<std::uint8_t> chunk(kChunk);
@@ -395,7 +405,10 @@ int tivra_copy_to_tape(TapeTool& tool, const std::string& dir, const char* const
     const int r = tivra_write_file(tool, dir, names[i], sizes[i], tape_name, sequence);
     if (r < 0) {
       // The tape is closed behind what was written, so that it still lists.
-      if (r != kRt11NothingWritten || written > 0) mt_command(*tool.drive, MT_CMD_WRITE_TM, 2);
+      if (r == kRt11HeaderFailed)
+        close_tape_before_file(tool, sequence);
+      else if (r != kRt11NothingWritten || written > 0)
+        mt_command(*tool.drive, MT_CMD_WRITE_TM, 2);
       return -1;
     }
     on_tape.insert(tape_name);

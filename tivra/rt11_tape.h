@@ -33,6 +33,9 @@
 inline constexpr int kRt11DateBase = 1900;
 // A write that failed before anything reached the tape.
 inline constexpr int kRt11NothingWritten = -2;
+// The file's HDR1, or the tape mark behind it, could not be written: a spoilt record may stand
+// where the file was to begin.
+inline constexpr int kRt11HeaderFailed = -3;
 
 // The label record of one operation: the label image and the shared label field readers.
 struct TivraLabel {
@@ -79,6 +82,7 @@ int tivra_initialise_tape(TapeTool& tool);
 int tivra_find_append_point(TapeTool& tool, int& sequence, std::set<std::string>* names);
 // Writes one PC file (`name` inside `dir`) as the file `tape_name` with the sequence number.
 // After a failure inside the file it is closed with its EOF1 and the closing tape marks, so the
-// tape still lists. 1, -1, or kRt11NothingWritten when the failure came before the tape moved.
+// tape still lists. 1, -1, kRt11NothingWritten when the failure came before the tape moved, or
+// kRt11HeaderFailed.
 int tivra_write_file(TapeTool& tool, const std::string& dir, const char* name, std::uint64_t size,
                      const std::string& tape_name, int sequence);

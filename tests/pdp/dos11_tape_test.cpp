@@ -2,6 +2,9 @@
 // appending, and tapes as DOS-11 and other tools write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "hesko/dos11_tape.h"
 #include "tests/pdp/pdp_fixture.h"
 
@@ -197,6 +200,43 @@ TEST_F(Dos11Test, ShortHeadersAndDeletedEntries) {
   EXPECT_EQ(out_names(), (std::vector<std::string>{"new", "old.mac"}));
   EXPECT_EQ(out_file("old.mac"), block("old").data);
   EXPECT_TRUE(rig.errors.empty()) << error_text(0);
+}
+
+// A header that cannot be written leaves a spoilt record where the file was to begin: the tape
+// is closed there instead, so it lists as before and takes the next append. Behind a file,
+// from the load point, and as the second file of a run.
+TEST_F(Dos11Test, AFailedHeaderClosesTheTapeWhereTheFileWasToBegin) {
+  struct Case {
+    const char* what;
+    int append;
+    std::vector<std::string> files;
+    const char* fault;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"behind a file", 1, {"b"}, "write at=3 always bad", "HDTTT"},
+      {"behind a file, check error", 1, {"b"}, "write at=3 always crc", "HDTTT"},
+      {"from the load point", 0, {"b"}, "write at=0 always bad", "TT"},
+      {"the second file", 1, {"b", "c"}, "write at=6 always bad", "HDTHDTTT"},
+  };
+  make_file("b", bytes_of(5));
+  make_file("c", bytes_of(6));
+  make_file("d", bytes_of(7));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load({dos_header("ONE", "TXT", 25001), block("1"), mark(), mark()}, c.fault);
+    EXPECT_EQ(copy_to(c.files, c.append), -1);
+    EXPECT_FALSE(rig.errors.empty());
+    EXPECT_EQ(shape(rig.tape()), c.shape);
+    const int listed = static_cast<int>(std::count(c.shape, c.shape + std::strlen(c.shape), 'H'));
+    load(rig.tape());
+    rig.errors.clear();
+    EXPECT_EQ(catalogue(), listed);
+    ASSERT_EQ(copy_to({"d"}), 1);
+    mt_command(rig.drive, MT_CMD_REWIND, 0);
+    EXPECT_EQ(catalogue(), listed + 1);
+    EXPECT_TRUE(rig.errors.empty()) << error_text(0);
+  }
 }
 
 TEST_F(Dos11Test, Failures) {

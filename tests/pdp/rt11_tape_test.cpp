@@ -373,6 +373,51 @@ TEST_F(Rt11Test, Failures) {
   EXPECT_EQ(error_text(0), " Неожиданный конец файла ");
 }
 
+// A header label (or the tape mark behind it) that cannot be written leaves a spoilt record
+// where the file was to begin: the tape is closed there instead, so it lists as before and
+// takes the next append. Behind a file, on an initialised tape, and as the second file of a run.
+TEST_F(Rt11Test, AFailedHeaderClosesTheTapeWhereTheFileWasToBegin) {
+  struct Case {
+    const char* what;
+    bool initialised;
+    std::vector<std::string> files;
+    const char* fault;
+    int listed;
+  };
+  const Case cases[] = {
+      {"HDR1 behind a file", false, {"b"}, "write at=7 always bad", 1},
+      {"HDR1 behind a file, check error", false, {"b"}, "write at=7 always crc", 1},
+      {"the mark behind HDR1", false, {"b"}, "mark at=8 always bad", 1},
+      {"HDR1 on an initialised tape", true, {"b"}, "write at=1 always bad", 0},
+      {"HDR1 of the second file", false, {"b", "c"}, "write at=13 always bad", 2},
+  };
+  make_file("b", bytes_of(5));
+  make_file("c", bytes_of(6));
+  make_file("d", bytes_of(7));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tape before = rt_tape({{"A", {block("a")}}});
+    if (c.initialised) {
+      load({});
+      ASSERT_EQ(tivra_initialise_tape(tool), 1);
+      before = rig.tape();
+    }
+    load(before, c.fault);
+    EXPECT_EQ(copy_to(c.files), -1);
+    EXPECT_FALSE(rig.errors.empty());
+    if (c.files.size() == 1 && !c.initialised) {
+      EXPECT_EQ(rig.tape(), before);
+    }
+    load(rig.tape());
+    rig.errors.clear();
+    EXPECT_EQ(catalogue(), c.listed);
+    ASSERT_EQ(copy_to({"d"}), 1);
+    mt_command(rig.drive, MT_CMD_REWIND, 0);
+    EXPECT_EQ(catalogue(), c.listed + 1);
+    EXPECT_TRUE(rig.errors.empty()) << error_text(0);
+  }
+}
+
 TEST_F(Rt11Test, NamesFromTapeStayInTheChosenDirectory) {
   load(rt_tape({{"../X", {block("x")}}, {"A/B\x1b[2J", {block("y")}}, {"AB    .TXT", {block("p")}}}));
   ASSERT_EQ(tivra_copy_from_tape(tool, "*", 1, out_dir, nullptr), 1);
