@@ -57,13 +57,6 @@ std::string trimmed(const char* field) {
   return end == std::string::npos ? s : s.substr(0, end);
 }
 
-// A name whose stored first byte would read as the end marker or a hidden entry.
-bool first_byte_is_marker(const char* name1, bool pat) {
-  int c = static_cast<unsigned char>(name1[0]);
-  if (pat && c != '\0') c = pc_to_ebcdic_char(static_cast<std::uint8_t>(c));
-  return c == kTapeDirEnd || c == kTapeDirHidden;
-}
-
 }  // namespace
 
 void copy_transfer_create(CopyTransfer& t, TapeDrive& drive, const pc::DmaBuffer& buffer,
@@ -327,7 +320,7 @@ int copy_files_to_tape(CopyTransfer& t, TapeDirectory& dir, const std::string& p
       error_box(op_to(), " Недопустимый формат PAT или OBJ имени "_cp);
       continue;
     }
-    if (first_byte_is_marker(n1, pat)) {
+    if (tape_dir_name_is_marker(n1, pat)) {
       error_box(op_to(), " Недопустимое имя файла "_cp);
       continue;
     }

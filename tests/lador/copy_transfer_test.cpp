@@ -309,6 +309,16 @@ TEST_F(Transfer, FullDirectoryIsRefusedCleanly) {
   EXPECT_EQ(rig.tape(), before);
 }
 
+// Names whose first stored byte would end the directory are refused; the others go on.
+TEST_F(Transfer, NamesThatWouldReadAsMarkersAreRefused) {
+  const Bytes x = ladortest::pattern(10, 17);
+  for (const char* name : {"[A].DAT", "$X12.PAT", "$B.DAT"}) make_file(name, x);
+  load(empty_tape());
+  EXPECT_EQ(copy_to({"[A].DAT", "$X12.PAT", "$B.DAT"}), 1);
+  EXPECT_EQ(rig.errors, std::vector<std::string>(2, " Недопустимое имя файла "_cp));
+  EXPECT_EQ(rig.tape(), ladortest::copy_tape({{"AB", "$B", "DAT", 1}}, {x}));
+}
+
 TEST_F(Transfer, TooLargeFileIsRefusedBeforeWriting) {
   const std::string big = in_dir + "/BIG.DAT";
   f11test::write_bytes(big, {});
