@@ -57,13 +57,6 @@ std::string trimmed(const char* field) {
   return end == std::string::npos ? s : s.substr(0, end);
 }
 
-// A name whose stored first byte would read as the end marker or a hidden entry.
-bool first_byte_is_marker(const char* name1, bool pat) {
-  int c = static_cast<unsigned char>(name1[0]);
-  if (pat && c != '\0') c = pc_to_ebcdic_char(static_cast<std::uint8_t>(c));
-  return c == kTapeDirEnd || c == kTapeDirHidden;
-}
-
 }  // namespace
 
 void copy_transfer_create(CopyTransfer& t, TapeDrive& drive, const pc::DmaBuffer& buffer,
@@ -225,7 +218,8 @@ int checksum_tape_files(CopyTransfer& t, const std::uint16_t* marks, const FileE
 namespace {
 
 // One file onto the tape: its header, its data records, its tape mark. `tape_records` counts
-// what reached the tape, so the caller knows whether the file must be cut off.
+// the records written or tried (a write that fails may leave a bad record), so the caller
+// knows whether the file must be cut off.
 int write_one_file(CopyTransfer& t, const std::string& path, int e, std::uint16_t& records,
                    int& tape_records) {
   records = 0;
@@ -238,12 +232,12 @@ int write_one_file(CopyTransfer& t, const std::string& path, int e, std::uint16_
 
   std::uint8_t* buf = t.buffer->data();
   make_copy_file_header(buf, e);
+  tape_records = 1;
   int r = mt_write_block(*t.drive, t.buffer->far(), kCopyRecord);
   if (r < 0) {
     report(op_to(), r, *t.drive);
     return -1;
   }
-  tape_records = 1;
   const int per_read = kCopyBufferSize / kCopyRecord;
   for (;;) {
     std::memset(buf, 0, kCopyBufferSize);
@@ -258,13 +252,13 @@ int write_one_file(CopyTransfer& t, const std::string& path, int e, std::uint16_
       return -1;
     }
     for (int i = 0; i < n; ++i) {
+      ++tape_records;
       r = mt_write_block(*t.drive, dma_far_at(*t.buffer, i * kCopyRecord), kCopyRecord);
       if (r < 0) {
         report(op_to(), r, *t.drive);
         return -1;
       }
       ++records;
-      ++tape_records;
       if (t.progress) progress_set(*t.progress, records);
     }
     if (n < per_read) break;
@@ -297,7 +291,7 @@ int copy_files_to_tape(CopyTransfer& t, TapeDirectory& dir, const std::string& p
   int written = 0;
   bool positioned = false;  // the head stands where the next file goes
   bool failed = false;
-  bool cut = false;         // a failed file left records on the tape
+  bool cut = false;         // a failed file may have left records on the tape
   for (int i = 0; i < count && !failed; ++i) {
     if (marks[i] != 0) continue;
     const std::string shown = dos::linux_name_to_cp866(names[i]);
@@ -326,7 +320,7 @@ int copy_files_to_tape(CopyTransfer& t, TapeDirectory& dir, const std::string& p
       error_box(op_to(), " Недопустимый формат PAT или OBJ имени "_cp);
       continue;
     }
-    if (first_byte_is_marker(n1, pat)) {
+    if (tape_dir_name_is_marker(n1, pat)) {
       error_box(op_to(), " Недопустимое имя файла "_cp);
       continue;
     }

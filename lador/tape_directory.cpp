@@ -191,6 +191,12 @@ bool pc_text_has_ebcdic(const char* text) {
   return true;
 }
 
+bool tape_dir_name_is_marker(const char* name1, bool pat) {
+  int c = static_cast<unsigned char>(name1[0]);
+  if (pat && c != '\0') c = pc_to_ebcdic_char(static_cast<std::uint8_t>(c));
+  return c == kTapeDirEnd || c == kTapeDirHidden;
+}
+
 int tape_dir_add(TapeDirectory& dir, const char* id, const char* name1, const char* name2,
                  std::uint16_t size) {
   if (tape_dir_full(dir) || dir.count < 0) return -1;
@@ -199,6 +205,7 @@ int tape_dir_add(TapeDirectory& dir, const char* id, const char* name1, const ch
   std::strncpy(c1, name1, 6);
   std::strncpy(c2, name2, 6);
   const bool pat = std::strncmp(c2, "PAT", 3) == 0;
+  if (tape_dir_name_is_marker(c1, pat)) return -1;
   std::uint8_t blank = ' ';
   if (pat) {
     if (!pc_text_has_ebcdic(cid) || !pc_text_has_ebcdic(c1) || !pc_text_has_ebcdic(c2)) return -1;

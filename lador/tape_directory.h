@@ -93,9 +93,13 @@ int tape_dir_count(TapeDirectory& dir);
 int tape_dir_find(TapeDirectory& dir, char* id, char* name1, char* name2);
 // Whether the directory has room for one more entry (count as tape_dir_count leaves it).
 bool tape_dir_full(const TapeDirectory& dir);
+// Whether an entry with this Name1 (CP866; stored in EBCDIC when `pat`) would begin with the
+// end marker or the hidden mark, so that it, and every entry after it, would not be listed.
+bool tape_dir_name_is_marker(const char* name1, bool pat);
 // Appends an entry after `count` entries (as tape_dir_count leaves it) and moves the end
-// marker. -1 without a change when the directory is full or a name of a PAT entry holds a
-// character without an EBCDIC code (nothing is shown: the caller checks first).
+// marker. -1 without a change when the directory is full, a name of a PAT entry holds a
+// character without an EBCDIC code, or Name1 would read as a marker (nothing is shown: the
+// caller checks first).
 int tape_dir_add(TapeDirectory& dir, const char* id, const char* name1, const char* name2,
                  std::uint16_t size);
 

@@ -330,6 +330,12 @@ int backup_write_files(BackupTransfer& t, TapeDirectory& dir, const std::vector<
     show(kToTape, " Недопустимый формат PAT или OBJ имени "_cp);
     return -1;
   }
+  // An entry beginning with a marker would end the directory there: the new file, and every
+  // one after it, would be lost from it and written over by the next backup.
+  if (tape_dir_name_is_marker(name1.c_str(), name2.starts_with("PAT"))) {
+    show(kToTape, " Недопустимое имя файла "_cp);
+    return -1;
+  }
   const int size = backup_write_stream(t, h + 1, paths, names, id);
   if (size < 0) return -1;
   if (tape_dir_add(dir, id.c_str(), name1.c_str(), name2.c_str(), static_cast<std::uint16_t>(size)) < 0) {

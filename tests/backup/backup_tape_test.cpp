@@ -446,6 +446,18 @@ TEST(BackupWriteFiles, FailuresLeaveTheDirectoryAsItWas) {
     for (int r = 0; r < 4; ++r) EXPECT_EQ(after[static_cast<std::size_t>(r)], before[static_cast<std::size_t>(r)]);
   }
   {
+    // A Name1 whose first stored byte would end the directory ('[', or '$' in EBCDIC for a PAT
+    // entry) is refused before the tape moves: the entry and every later one would be lost.
+    Rig rig;
+    const Tape before = directory_tape({{"ONE", "DAT", "AB", 1}});
+    rig.load(before);
+    Writer w(rig);
+    EXPECT_EQ(backup_write_files(w.t, w.dir, {src / "A"}, {"A"}, "AB", "[X", "BACKUP"), -1);
+    EXPECT_EQ(backup_write_files(w.t, w.dir, {src / "A"}, {"A"}, "AB", "$X", "PAT012"), -1);
+    EXPECT_EQ(rig.errors, (std::vector<std::string>(2, " Недопустимое имя файла "_cp)));
+    EXPECT_EQ(rig.tape(), before);
+  }
+  {
     // A full directory is refused before the tape moves.
     std::vector<std::tuple<std::string, std::string, std::string, int>> full;
     for (int i = 0; i < 100; ++i) full.emplace_back("F" + std::to_string(i), "DAT", "AB", 1);

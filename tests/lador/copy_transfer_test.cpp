@@ -309,6 +309,16 @@ TEST_F(Transfer, FullDirectoryIsRefusedCleanly) {
   EXPECT_EQ(rig.tape(), before);
 }
 
+// Names whose first stored byte would end the directory are refused; the others go on.
+TEST_F(Transfer, NamesThatWouldReadAsMarkersAreRefused) {
+  const Bytes x = ladortest::pattern(10, 17);
+  for (const char* name : {"[A].DAT", "$X12.PAT", "$B.DAT"}) make_file(name, x);
+  load(empty_tape());
+  EXPECT_EQ(copy_to({"[A].DAT", "$X12.PAT", "$B.DAT"}), 1);
+  EXPECT_EQ(rig.errors, std::vector<std::string>(2, " Недопустимое имя файла "_cp));
+  EXPECT_EQ(rig.tape(), ladortest::copy_tape({{"AB", "$B", "DAT", 1}}, {x}));
+}
+
 TEST_F(Transfer, TooLargeFileIsRefusedBeforeWriting) {
   const std::string big = in_dir + "/BIG.DAT";
   f11test::write_bytes(big, {});
@@ -321,17 +331,21 @@ TEST_F(Transfer, TooLargeFileIsRefusedBeforeWriting) {
   EXPECT_EQ(rig.tape(), before);
 }
 
-// A write that fails inside the second file: the first stays, listed; the second is cut off
-// at its start by the end marks.
+// A write that fails inside the second file, or on its header (the bad record stays where it
+// was written): the first stays, listed; the second is cut off at its start by the end marks.
 TEST_F(Transfer, FailureInsideAFileLeavesTheCompletedOnesListed) {
   const Bytes a = ladortest::pattern(600, 15), b = ladortest::pattern(2000, 16);
   make_file("A.DAT", a);
   make_file("B.DAT", b);
-  // Directory 4 + mark, file 1: 3 records + mark, file 2: header, then its second data record.
-  load(empty_tape(), "write at=11 always bad");
-  EXPECT_EQ(copy_to({"A.DAT", "B.DAT"}), -1);
-  ASSERT_FALSE(rig.errors.empty());
-  EXPECT_EQ(rig.tape(), ladortest::copy_tape({{"AB", "A", "DAT", 2}}, {a}));
+  // Directory 4 + mark, file 1: 3 records + mark; file 2's header is object 9, its second data
+  // record object 11.
+  for (const char* faults : {"write at=11 always bad", "write at=9 always bad", "write at=9 always crc"}) {
+    SCOPED_TRACE(faults);
+    load(empty_tape(), faults);
+    EXPECT_EQ(copy_to({"A.DAT", "B.DAT"}), -1);
+    ASSERT_FALSE(rig.errors.empty());
+    EXPECT_EQ(rig.tape(), ladortest::copy_tape({{"AB", "A", "DAT", 2}}, {a}));
+  }
 }
 
 }  // namespace

@@ -198,12 +198,19 @@ TEST_F(Directory, TheTwentyFifthAndTheHundredthEntry) {
   EXPECT_EQ(tape_dir_find(dir, id, n1, n2), 1);
 }
 
-TEST_F(Directory, PatNameWithoutCodeIsRefused) {
-  tape_dir_clear(dir);
-  tape_dir_count(dir);
-  EXPECT_EQ(tape_dir_add(dir, "AB", "A_B...", "PAT012", 1), -1);
-  EXPECT_EQ(dir.count, 0);
-  EXPECT_EQ(image()[0], 0x5B);
+// A PAT name with a character EBCDIC lacks, and a Name1 whose stored first byte would read as
+// the end marker ('[' in CP866, '$' in EBCDIC) or the hidden mark: nothing is added.
+TEST_F(Directory, NamesThatCannotBeStoredAreRefused) {
+  const char* const cases[][2] = {{"A_B...", "PAT012"}, {"[AB", "DAT"}, {"$AB...", "PAT012"}, {"\x18" "AB", "DAT"}};
+  for (const auto& c : cases) {
+    tape_dir_clear(dir);
+    tape_dir_count(dir);
+    EXPECT_EQ(tape_dir_add(dir, "AB", c[0], c[1], 1), -1) << c[0];
+    EXPECT_EQ(dir.count, 0) << c[0];
+    EXPECT_EQ(image()[0], 0x5B) << c[0];
+  }
+  // '$' is an ordinary first character of a name stored in CP866.
+  EXPECT_EQ(tape_dir_add(dir, "AB", "$AB", "DAT", 1), 1);
 }
 
 // Reading from tape: the four records, and the two ways a directory can be malformed.
