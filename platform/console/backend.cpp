@@ -361,8 +361,10 @@ void resume() {
     s.own_handoff.clear();
   }
   if (s.term) {
-    ensure_full_screen(s);
+    // Keys the child left unread are dropped before the screen changes back: a key pressed once
+    // the shell's screen shows again is the shell's and must not be flushed with them.
     ::tcflush(STDIN_FILENO, TCIFLUSH);
+    ensure_full_screen(s);
   }
   video().invalidate();
   for (auto& hook : s.resume_hooks) hook();
