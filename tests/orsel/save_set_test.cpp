@@ -387,6 +387,46 @@ TEST_F(SaveSetOps, TextRecordsOnTape) {
   EXPECT_EQ(Bytes(data.begin(), data.begin() + 12), (Bytes{5, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0xFF, 0xFF}));
 }
 
+// The end mark goes behind the last record where two bytes or more of its 512-byte block are
+// free; a record that fills the block exactly gets none. Each reads back as the one line.
+TEST_F(SaveSetOps, TheEndMarkGoesWhereTwoBytesOrMoreAreFree) {
+  struct Case { std::size_t line; bool mark; };
+  for (const Case c : {Case{508, true}, Case{510, false}, Case{505, true}}) {
+    SCOPED_TRACE(c.line);
+    load({});
+    ASSERT_EQ(ss_init_tape(s), 1);
+    const std::string src = rig.path("src");
+    fs::remove_all(src);
+    fs::create_directories(src);
+    const std::string line(c.line, 'x');
+    std::ofstream(src + "/t.txt") << line << "\n";
+    CopyToOptions o;
+    o.text_exts = {"TXT"};
+    ASSERT_EQ(ss_copy_to_tape(s, src, "T", "*.*", o), 1);
+    const Bytes b = rig.tape()[4].data;
+    vmsbackup::RecordWalk walk(b.data(), b.size());
+    vmsbackup::RecordHeader h;
+    const std::uint8_t* d = nullptr;
+    Bytes data;
+    while (walk.next(h, d))
+      if (h.type == 4) data.assign(d, d + h.size);
+    ASSERT_EQ(data.size(), 512u);
+    const std::size_t end = 2 + (c.line + 1) / 2 * 2;
+    if (c.mark) {
+      EXPECT_EQ(data[end], 0xFF);
+      EXPECT_EQ(data[end + 1], 0xFF);
+    } else {
+      EXPECT_EQ(end, 512u);
+    }
+    const std::string out = rig.path("out");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    ASSERT_EQ(ss_copy_from_tape(s, "T", "*.*;*", {}, out), 1);
+    EXPECT_EQ(zep_test::slurp(out + "/T1.TXT"), line + "\r\n");
+    EXPECT_TRUE(rig.errors.empty());
+  }
+}
+
 // Lines split where the file is read a buffer-full at a time: line ends at every offset of the
 // search windows, CR LF pairs cut by a buffer end, a line longer than the buffer, a lone CR kept
 // and only the last CR of a line end taken, the last line without an end. Back as the lines cut
@@ -654,6 +694,23 @@ TEST_F(SaveSetOps, EscWhileASetIsWrittenClosesIt) {
     return 0;
   };
   EXPECT_EXIT(std::exit(run()), ::testing::ExitedWithCode(0), "");
+}
+
+// The demo tape the build lays out in build/demo (made here with the build's tool, since the
+// user may have put a tape of their own there) lists its one set and copies back whole.
+TEST_F(SaveSetOps, TheDemoTapeListsAndCopiesBack) {
+  const std::string path = rig.path("demo.tap");
+  ASSERT_EQ(std::system(("'" ORSEL_DEMO_TOOL "' '" + path + "'").c_str()), 0);
+  load(zep_test::parse_tap(f11test::read_bytes(path)));
+  const auto lines = list("DEMO");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(list("*").size(), 4u);
+  const std::string out = out_dir();
+  CopyFromOptions o;
+  o.make_dirs = true;
+  ASSERT_EQ(ss_copy_from_tape(s, "DEMO", "*.*;*", o, out), 1);
+  EXPECT_EQ(tree(out), (std::set<std::string>{"LISTING1.DOC", "NOTES", "NOTES/PLAN1.TXT", "README1.TXT", "TABLE1.DAT"}));
+  EXPECT_TRUE(rig.errors.empty());
 }
 
 }  // namespace

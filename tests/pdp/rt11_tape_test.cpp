@@ -418,6 +418,29 @@ TEST_F(Rt11Test, AFailedHeaderClosesTheTapeWhereTheFileWasToBegin) {
   }
 }
 
+// A tape mark that cannot be written ends the command with the driver's text: in the
+// initialisation (behind HDR1, behind EOF1) and in a copy (behind the data, behind EOF1, the
+// closing two).
+TEST_F(Rt11Test, ATapeMarkThatCannotBeWrittenIsSaid) {
+  for (const char* fault : {"mark at=2 always bad", "mark at=5 always bad"}) {
+    SCOPED_TRACE(fault);
+    rig.errors.clear();
+    load({}, fault);
+    EXPECT_EQ(tivra_initialise_tape(tool), -1);
+    EXPECT_EQ(rig.errors, std::vector<std::string>{mt_error_text(rig.drive, MT_ERR_BAD_TAPE)});
+  }
+  make_file("b", bytes_of(5));
+  // The blank tape behind VOL1: HDR1 at 1, its mark at 2, the data at 3, then marks at 4, 6, 7.
+  for (const char* fault : {"mark at=4 always bad", "mark at=6 always bad", "mark at=7 always bad"}) {
+    SCOPED_TRACE(fault);
+    rig.errors.clear();
+    load(rt_tape({}), fault);
+    EXPECT_EQ(copy_to({"b"}), -1);
+    ASSERT_FALSE(rig.errors.empty());
+    EXPECT_EQ(rig.errors[0], mt_error_text(rig.drive, MT_ERR_BAD_TAPE));
+  }
+}
+
 TEST_F(Rt11Test, NamesFromTapeStayInTheChosenDirectory) {
   load(rt_tape({{"../X", {block("x")}}, {"A/B\x1b[2J", {block("y")}}, {"AB    .TXT", {block("p")}}}));
   ASSERT_EQ(tivra_copy_from_tape(tool, "*", 1, out_dir, nullptr), 1);
