@@ -129,6 +129,7 @@ class TimingTest {
   std::uint8_t type_ = 0;
   unsigned long loops_per_ms_ = 1;
   bool aborted_ = false;
+  bool write_failed_ = false;  // the step ended on write errors, not on a wait that ran out
   std::array<State, kTimingValues> state_{};
   std::array<std::uint16_t, kTimingValues>& v_ = g_values;
 };
@@ -265,7 +266,8 @@ bool TimingTest::step_7() {
     delay_ms(10);
     if (!(rs() & kError) && pc::inb(kRosh) == 0) return true;
   }
-  return false;  // every write of the zone ended with an error
+  write_failed_ = true;  // every write of the zone ended with an error
+  return false;
 }
 
 bool TimingTest::step_8() {
@@ -383,10 +385,11 @@ void TimingTest::run() {
       if (aborted_) return;
       continue;
     }
+    write_failed_ = false;
     const bool measured = (this->*s.body)();
     for (int i = s.first; i <= s.last; ++i) state_[std::size_t(i)] = measured ? State::measured : State::wrong;
     if (!measured) {
-      say("\n\rТаймаут устройства"_cp);
+      say(write_failed_ ? "\n\rОшибка записи"_cp : "\n\rТаймаут устройства"_cp);
       pc::outb(kRk, 0x10);  // the controller is left as it was: start the next step afresh
       pc::delay(10);
     }

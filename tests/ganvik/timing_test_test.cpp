@@ -78,6 +78,12 @@ TEST_F(TimingTestRun, EachTimingFaultFlagsItsParameter) {
   }
 }
 
+TEST_F(TimingTestRun, AZoneThatNeverWritesCleanlyIsAWriteErrorNotATimeOut) {
+  const std::string out = run(0x20, "write always crc");
+  EXPECT_NE(out.find("Определение времени записи 800 байт ...\n\rОшибка записи"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Таймаут устройства"), std::string::npos) << out;
+}
+
 TEST_F(TimingTestRun, ADriveThatNeverAnswersTimesOutEveryStep) {
   const std::string out = run(0x20, "offline");
   const std::string v = verdict(out);
