@@ -183,6 +183,20 @@ TEST_F(SaveSetOps, CopiesEveryRecordFormat) {
   EXPECT_EQ(got, std::string(bin.begin(), bin.begin() + 7681));  // stops at the end of file
 }
 
+// A record length above 32767 in a variable-length file is a format error, said once with
+// the file's name; the records are taken up again at the next 512-byte block.
+TEST_F(SaveSetOps, ARecordLongerThanVmsAllowsIsSaidAndPassed) {
+  Bytes d = {0x40, 0x9C, 'b', 'a', 'd'};
+  d.resize(512, 0);
+  for (int b : {2, 0, int{'o'}, int{'k'}, 0xFF, 0xFF}) d.push_back(static_cast<std::uint8_t>(b));
+  d.resize(1024, 0);
+  load(vms_volume({{"SET1", set_blocks("SET1", {{"X.TXT;1", gen::recattr(2, 2, 2, 2, 4), {{1, d}}}})}}));
+  const std::string out = out_dir();
+  ASSERT_EQ(ss_copy_from_tape(s, "*", "*.*;*", {}, out), 1);
+  EXPECT_EQ(rig.errors, std::vector<std::string>{std::string(" Ошибка формата записи в файле "_cpv) + "X.TXT;1 "});
+  EXPECT_EQ(zep_test::slurp(out + "/X1.TXT"), "ok\r\n");
+}
+
 TEST_F(SaveSetOps, HostileNamesStayInsideTheChosenDirectory) {
   const auto f = [](const std::string& name) { return var_file(name, text(std::string("\x02\x00hi", 4)) , 4); };
   load(vms_volume({{"SET1", set_blocks("SET1", {f("[..]~EVIL.TXT;1"), f("../../X.TXT;1"), f("[A.B]DEEP.TXT;1"),
@@ -274,6 +288,32 @@ TEST_F(SaveSetOps, RefusedSetNamesAndEmptySelectionsWriteNothing) {
   EXPECT_EQ(rig.tape(), before);
   EXPECT_EQ(rig.errors.size(), 4u);
   EXPECT_EQ(rig.errors.back(), " Нет файлов для копирования "_cp);
+}
+
+// What a VMS disk cannot hold is said and left out: a directory below the eighth level, a set
+// name outside the VMS characters; the rest is written.
+TEST_F(SaveSetOps, TooDeepAndBadNamesAreSaid) {
+  load({});
+  ASSERT_EQ(ss_init_tape(s), 1);
+  const std::string src = rig.path("src");
+  std::string deep = src;
+  for (int level = 1; level <= 9; ++level) {
+    deep += "/d" + std::to_string(level);
+    fs::create_directories(deep);
+    std::ofstream(deep + "/f.txt") << level << "\n";
+  }
+  CopyToOptions o;
+  o.subdirs = true;
+  o.text_exts = {"TXT"};
+  EXPECT_EQ(ss_copy_to_tape(s, src, "set-1", "*.*", o), 1);  // made upper case
+  EXPECT_EQ(rig.errors, std::vector<std::string>{" Не записаны (глубже 8 уровней или длинное имя): 1 "_cp});
+  const auto lines = list("SET-1");
+  ASSERT_EQ(lines.size(), 8u);
+  // The deepest first, its name by its last 30 characters.
+  EXPECT_EQ(lines[0].substr(0, 32), "1.D2.D3.D4.D5.D6.D7.D8]F.TXT;1  ");
+  rig.errors.clear();
+  EXPECT_EQ(ss_copy_to_tape(s, src, "SET 2", "*.*", o), -1);
+  EXPECT_EQ(rig.errors, std::vector<std::string>{" Недопустимое имя набора сохранения "_cp});
 }
 
 // A file and a subdirectory that cannot be read are counted and said; the rest is written.
