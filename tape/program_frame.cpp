@@ -1,6 +1,9 @@
 // The start-up and exit routine of the format programs.
 #include "tape/program_frame.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
 
 #include "platform/console/backend.h"
@@ -71,15 +74,24 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
     help_open = false;
   };
   const auto exit_routine = [&](int code) {
+    // A box of a failed start leaves the window stack's storage behind; it goes with the stack.
+    winstack_close_all(window_stack());
     if (profile.close_help_first) close_help();
     if (hooks.release) hooks.release();
-    std::string machine_note;
+    // The note is kept on the stack, so that the figure at exit counts only what the program
+    // still holds.
+    std::array<char, 8192> machine_note;
+    std::size_t note_size = 0;
     if (machine) {
       mt_close(drive);  // does nothing when the driver was not opened
       // What the emulated machine could not set up (an unreadable tape image, a bad fault
       // rule) goes to the console with the other exit lines.
-      if (const pc::Machine* m = pc::current_machine(); m != nullptr && !m->setup_error().empty())
-        machine_note = "\t" + dos::linux_name_to_cp866(m->setup_error()) + "\n";
+      if (const pc::Machine* m = pc::current_machine(); m != nullptr && !m->setup_error().empty()) {
+        const std::string text = "\t" + dos::linux_name_to_cp866(m->setup_error()) + "\n";
+        note_size = std::min(text.size(), machine_note.size());
+        std::memcpy(machine_note.data(), text.data(), note_size);
+        machine_note[note_size - 1] = '\n';
+      }
       machine.reset();
     }
     // Noted with the help file still open, as at start.
@@ -87,7 +99,7 @@ int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int 
     close_help();
     const std::string lines = frame_heap_lines(profile.check_heap, profile.report_free_memory,
                                                heap_at_start, heap_at_exit);
-    if (!machine_note.empty()) conio::print_line(machine_note);
+    if (note_size > 0) conio::print_line(std::string_view(machine_note.data(), note_size));
     if (!lines.empty()) conio::print_line(lines);  // shown once the full screen is left
     return code;
   };

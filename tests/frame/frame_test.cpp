@@ -1,6 +1,9 @@
 // The start-up frame run in a built program: the command line, the help file, the order of
 // allocation and driver open per program, the exit codes and the exit report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -140,6 +143,31 @@ TEST_F(FrameTest, FreeMemoryReportedByOrselAndPrubelOnly) {
       EXPECT_GE(at_exit, at_start + 8192) << leak.out;  // the bytes kept past the exit routine
     }
   }
+}
+
+// A start that fails at the drive (no controller, an image another program holds) reports no
+// memory held at exit: neither the box shown nor the note on the image counts.
+TEST_F(FrameTest, AFailedStartReportsNoMemoryHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator gives no heap figures";
+#endif
+  const std::string image = dir_ / "tape.tap";
+  std::ofstream(image).close();
+  for (const char* name : {"orsel", "prubel"}) {
+    const RunResult absent = run(as(name), "0 6 6 6 0", "key Enter\n", "ZEP_NO_CONTROLLER=1");
+    EXPECT_EQ(absent.exit_code, 255) << name;
+    EXPECT_EQ(absent.out, "") << name;
+  }
+  const int held = ::open(image.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const char* name : {"orsel", "prubel"}) {
+    const RunResult r = run(as(name), "0 6 6 6 0", "key Enter\n");
+    EXPECT_EQ(r.exit_code, 255) << name;
+    EXPECT_TRUE(contains(r.out, "tape.tap: in use by another program\n")) << name << ": " << r.out;
+    EXPECT_FALSE(contains(r.out, "Free memory")) << name << ": " << r.out;
+  }
+  ::close(held);
 }
 
 TEST_F(FrameTest, MenuRunsTheToolsOverTheOpenDrive) {
