@@ -406,14 +406,9 @@ bool past_end_of_tape(LabeledTape& tape) {
 // that it still lists and takes a smaller file. The marks go on past the marker, as a drive
 // allows for closing a volume.
 int end_volume_before_file(LabeledTape& tape, const PcFileToCopy& pc_file, int sequence) {
-  tape.volume_open = false;
-  TapeDrive& drive = *tape.drive;
-  int r = mt_command(drive, MT_CMD_REWIND, 0);
-  if (r >= 0) r = mt_command(drive, MT_CMD_SPACE_FWD, 1);  // VOL1
-  if (r >= 0 && sequence > 1) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, 3 * (sequence - 1));
-  if (r >= 0) r = mt_command(drive, MT_CMD_WRITE_TM, sequence > 1 ? 1 : 2);
+  const int r = close_volume_at_file(tape, sequence, kClosingMarks);
   if (r < 0 && r != MT_ERR_EOT) {
-    error_box(op_to(), mt_error_text(drive, r));
+    error_box(op_to(), mt_error_text(*tape.drive, r));
     return -1;
   }
   error_box(op_to(), (std::string(" Файл "_cpv) + hot_literal(pc_file.shown) + std::string(" не поместился на МЛ "_cpv)).c_str());
@@ -440,7 +435,9 @@ int write_file_to_tape(LabeledTape& tape, const PcFileToCopy& pc_file, int seque
 
   if (write_header_group(tape, labels, op_to()) < 0) {
     if (past_end_of_tape(tape)) return end_volume_before_file(tape, pc_file, sequence);
-    close_volume_after_failure(tape);
+    // A spoilt copy of a label may be on the tape: the volume ends where the file was to begin,
+    // so it reads as before and takes the next append.
+    close_volume_at_file(tape, sequence, kClosingMarks);
     return -1;
   }
   if (tape.progress) {

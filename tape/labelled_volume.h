@@ -86,9 +86,13 @@ void close_volume_after_failure(LabelledVolume& volume);
 // the load point, past VOL1 and the files before it, the volume's closing tape marks go where
 // that file was to begin, over whatever of its header reached the tape (a tape written by the
 // layout above then reads as before). The volume counts as closed.
+// `closing_marks` are the marks the program ends a volume with behind the last trailer group's own
+// tape mark, so that the volume is left as that program writes it.
 // 1, or the driver's error (not shown).
-int close_volume_at_file(LabelledVolume& volume, int sequence);
-// The two closing tape marks when a file was begun; nothing otherwise. 1 or -1.
+int close_volume_at_file(LabelledVolume& volume, int sequence, int closing_marks = 1);
+// The closing tape marks (kClosingMarks of them, behind the last trailer group's own mark) when a
+// file was begun; nothing otherwise. 1 or -1.
+inline constexpr int kClosingMarks = 2;
 int close_volume(LabelledVolume& volume, const char* operation);
 
 // Writes the empty volume with the given volume identifier. 1 or -1.

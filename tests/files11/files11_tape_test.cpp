@@ -364,6 +364,49 @@ TEST_F(OpsTest, AFileThatDoesNotFitLeavesAValidVolume) {
   EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
 }
 
+// A header label that cannot be written (a spoilt copy of it stays on the tape): the volume is
+// closed where the file was to begin, so what was there reads as before and a later append
+// works. On an initialised volume and behind a file; HDR1, HDR2, HDR3 and the mark behind them.
+TEST_F(OpsTest, AFailedHeaderClosesTheVolumeWhereTheFileWasToBegin) {
+  make_file("A.TXT", "first\n");
+  make_file("B.TXT", "second\n");
+  make_file("C.TXT", "third\n");
+  for (const bool behind_a_file : {false, true}) {
+    for (int label = 0; label < 4; ++label) {
+      SCOPED_TRACE(std::to_string(behind_a_file) + " " + std::to_string(label));
+      load(empty_volume());
+      if (behind_a_file) {
+        ASSERT_EQ(copy_to({"A.TXT"}), 1);
+        rig.stop();
+      }
+      const Tape before = behind_a_file ? rig.tape() : empty_volume();
+      const std::size_t start = behind_a_file ? before.size() - 2 : 1;  // where the new file goes
+      load(before, (label == 3 ? "mark at=" : "write at=") + std::to_string(start + label) + " always bad");
+      EXPECT_EQ(copy_to({"B.TXT"}), -1);
+      EXPECT_FALSE(rig.errors.empty());
+      rig.stop();
+      const Tape after = rig.tape();
+      if (behind_a_file) {
+        EXPECT_EQ(after, before);
+      } else {
+        EXPECT_EQ(after, (Tape{vol1(), mark(), mark()}));
+      }
+      load(after);
+      rig.errors.clear();
+      int count = 0;
+      std::uint64_t total = 0;
+      tape_catalog(tape, nullptr, count, total);
+      EXPECT_EQ(count, behind_a_file ? 1 : 0);
+      EXPECT_TRUE(rig.errors.empty()) << cp866::to_utf8(rig.errors.front());
+      mt_command(rig.drive, MT_CMD_REWIND, 0);
+      EXPECT_EQ(copy_to({"C.TXT"}), 1);
+      mt_command(rig.drive, MT_CMD_REWIND, 0);
+      tape_catalog(tape, nullptr, count, total);
+      EXPECT_EQ(count, behind_a_file ? 2 : 1);
+    }
+  }
+}
+
 // The tape image itself, under any name, is not copied onto itself: it is told by its device
 // and inode, and the tape is left as it was.
 TEST_F(OpsTest, TheTapeImageIsNotCopiedOntoItself) {
