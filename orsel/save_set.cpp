@@ -19,6 +19,7 @@
 #include "orsel/backup/vms_names.h"
 #include "orsel/backup/vms_time.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
@@ -40,12 +41,6 @@ void report(const char* op, std::string_view text, std::string_view name = {}) {
   std::string t(text);
   if (!name.empty()) t += hot_literal(shown_tape_text(name)) + " ";
   error_box(op, t.c_str());
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // --- The walk over the save sets of a tape ---
@@ -309,7 +304,7 @@ class FileOut {
 };
 
 bool is_directory_file(const VmsName& n) {
-  return n.ext.size() == 3 && upper(n.ext) == "DIR";
+  return n.ext.size() == 3 && ascii::upper(n.ext) == "DIR";
 }
 
 // Makes (or takes) each level under `dir`; never through a symbolic link. false after a
@@ -770,7 +765,7 @@ int ss_copy_from_tape(VmsSaveSet& s, const std::string& set_pattern, const std::
 
 int ss_copy_to_tape(VmsSaveSet& s, const std::string& pc_dir, const std::string& set_name,
                     const std::string& file_pattern, const CopyToOptions& options) {
-  const std::string name = upper(set_name);
+  const std::string name = ascii::upper(set_name);
   if (!valid_save_set_name(name)) {
     error_box(kOpTo, " Недопустимое имя набора сохранения "_cp);
     return -1;

@@ -8,6 +8,7 @@
 #include "lador/checksum.h"
 #include "lador/pc_transfer.h"
 #include "platform/console/cp866.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/file.h"
 #include "platform/dos/tape_name.h"
 #include "tape/error_routine.h"
@@ -34,7 +35,7 @@ std::string tape_chars(std::string_view s, std::size_t max) {
       out += '$';
       continue;
     }
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    c = static_cast<unsigned char>(ascii::upper(static_cast<char>(c)));
     out += is_name_char(c) ? static_cast<char>(c) : '$';
   }
   return out;
