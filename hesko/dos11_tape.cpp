@@ -157,85 +157,42 @@ int hesko_header_write(TapeTool& tool, const TapeFileHeader& h) {
   return 1;
 }
 
-// --- catalogue and checksums ---
+// --- catalogue, checksums and copy from tape ---
+
+namespace {
+
+// The files of a DOS-11 tape for the shared walks: from the load point, for each file its
+// header record and its data; a deleted entry's data is passed over.
+ToolTapeFormat dos11_files(TapeTool& tool) {
+  ToolTapeFormat f;
+  f.next_file = [&tool](ToolTapeFile& file) {
+    TapeFileHeader h;
+    const int r = hesko_header_read(tool, h);
+    if (r <= 0) return r;
+    file.name = header_name_to_pc(h);
+    file.pc_name = file.name;
+    file.date = hesko_header_date(h);
+    file.listed = !header_is_deleted(h);
+    return 1;
+  };
+  f.date_base = kDos11DateBase;
+  f.copy_mode = RecordCopy::record_length;
+  return f;
+}
+
+}  // namespace
 
 void hesko_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
-  count = 0;
-  bytes = 0;
-  CatalogWriter out(list);
-  out.begin();
-  for (;;) {
-    TapeFileHeader h;
-    if (hesko_header_read(tool, h) <= 0) break;
-    long blocks = 0;
-    if (tape_skip_file_data(tool, blocks) < 0) break;
-    if (header_is_deleted(h)) continue;
-    out.line(tape_catalogue_line(header_name_to_pc(h), blocks, hesko_header_date(h), kDos11DateBase));
-    ++count;
-    bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
-  }
-  tool_rewind(tool);
+  tool_catalogue(tool, dos11_files(tool), list, count, bytes);
 }
 
 void hesko_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
-  count = 0;
-  total = 0;
-  CatalogWriter out(list);
-  out.begin();
-  std::string tbase, ttype;
-  split_template(tmpl ? tmpl : "", tbase, ttype);
-  for (;;) {
-    TapeFileHeader h;
-    if (hesko_header_read(tool, h) <= 0) break;
-    const std::string name = header_name_to_pc(h);
-    long blocks = 0;
-    if (!header_is_deleted(h) && tape_name_matches(name, tbase, ttype)) {
-      std::uint16_t sum = 0;
-      if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
-      out.line(tape_checksum_line(name, blocks, hesko_header_date(h), kDos11DateBase, sum));
-      checksum_add(total, sum);
-      ++count;
-    } else if (tape_skip_file_data(tool, blocks) < 0) {
-      break;
-    }
-  }
-  tool_rewind(tool);
+  tool_checksum(tool, dos11_files(tool), list, tmpl, count, total);
 }
-
-// --- copy from tape ---
 
 int hesko_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const std::string& dir,
                          Window* status) {
-  int result = 1;
-  std::string tbase, ttype;
-  split_template(tmpl ? tmpl : "", tbase, ttype);
-  for (;;) {
-    TapeFileHeader h;
-    const int r = hesko_header_read(tool, h);
-    if (r < 0) result = -1;
-    if (r <= 0) break;
-    const std::string name = header_name_to_pc(h);
-    int copied = 2;
-    if (!header_is_deleted(h) && tape_name_matches(name, tbase, ttype) &&
-        (confirm != 0 || tool_confirm_copy(shown_tape_text(name)) == 0)) {
-      copied = tool_copy_file_from_tape(tool, dir, name, status, RecordCopy::record_length);
-      if (copied < 0) {
-        result = -1;
-        break;
-      }
-    }
-    long blocks = 0;
-    if (copied == 2 && tape_skip_file_data(tool, blocks) < 0) {
-      result = -1;
-      break;
-    }
-  }
-  if (status) {
-    MouseHidden hidden;
-    status->draw();
-  }
-  tool_rewind(tool);
-  return result;
+  return tool_copy_from_tape(tool, dos11_files(tool), tmpl, confirm, dir, status);
 }
 
 // --- copy to tape ---
@@ -281,12 +238,7 @@ int find_append_point(TapeTool& tool, std::set<std::string>* names, int& files) 
 
 // Ends the tape behind its first `files` files with two tape marks, over whatever a failed
 // write left there. Failures are not shown again.
-void close_tape_behind(TapeTool& tool, int files) {
-  TapeDrive& drive = *tool.drive;
-  int r = mt_command(drive, MT_CMD_REWIND, 0);
-  if (r >= 0 && files > 0) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, files);
-  if (r >= 0) mt_command(drive, MT_CMD_WRITE_TM, 2);
-}
+void close_tape_behind(TapeTool& tool, int files) { mt_end_tape_behind(*tool.drive, 0, files, 2); }
 
 }  // namespace
 

@@ -155,14 +155,9 @@ void close_volume_after_failure(LabelledVolume& volume) {
 
 int close_volume_at_file(LabelledVolume& volume, int sequence, int closing_marks) {
   volume.volume_open = false;
-  TapeDrive& drive = *volume.drive;
-  int r = mt_command(drive, MT_CMD_REWIND, 0);
-  if (r >= 0) r = mt_command(drive, MT_CMD_SPACE_FWD, 1);
   // Every file is three tape files: its header group, its data, its trailer group. Behind the
   // last trailer's tape mark the closing marks end the volume; behind VOL1 two.
-  if (r >= 0 && sequence > 1) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, 3 * (sequence - 1));
-  if (r >= 0) r = mt_command(drive, MT_CMD_WRITE_TM, sequence > 1 ? closing_marks : 2);
-  return r < 0 ? r : 1;
+  return mt_end_tape_behind(*volume.drive, 1, 3 * (sequence - 1), sequence > 1 ? closing_marks : 2);
 }
 
 int close_volume(LabelledVolume& volume, const char* operation) {

@@ -150,6 +150,14 @@ int mt_command(TapeDrive& drive, int code, int count) {
   }
 }
 
+int mt_end_tape_behind(TapeDrive& drive, int leading, int files, int marks) {
+  int r = mt_command(drive, MT_CMD_REWIND, 0);
+  if (r >= 0 && leading > 0) r = mt_command(drive, MT_CMD_SPACE_FWD, leading);
+  if (r >= 0 && files > 0) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, files);
+  if (r >= 0) r = mt_command(drive, MT_CMD_WRITE_TM, marks);
+  return r < 0 ? r : 1;
+}
+
 int mt_read_block(TapeDrive& drive, pc::FarPtr buffer, int size) {
   if (!dma_transfer_fits(size, buffer)) return MT_ERR_PROGRAM;
   const int result = mt_execute(drive, MT_CMD_READ, size, buffer);

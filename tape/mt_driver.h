@@ -70,6 +70,10 @@ int mt_open(TapeDrive& drive, int type_index, int write_retries, int read_retrie
 int mt_close(TapeDrive& drive);
 // Every command but the record transfers; unknown codes give MT_ERR_BAD_COMMAND.
 int mt_command(TapeDrive& drive, int code, int count);
+// Ends the tape with `marks` tape marks behind its first `files` tape files, over whatever is
+// there (what a failed write left): from the load point, past `leading` records (a volume label)
+// and `files` tape marks. 1, or the driver's error.
+int mt_end_tape_behind(TapeDrive& drive, int leading, int files, int marks);
 // Bytes read (at most size), 0 for a tape mark, or a failure code.
 int mt_read_block(TapeDrive& drive, pc::FarPtr buffer, int size);
 // 0 or a failure code; a write-protected tape gives MT_ERR_WRITE_PROTECT before it moves.

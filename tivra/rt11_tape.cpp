@@ -85,11 +85,7 @@ void close_broken_file(TapeTool& tool, const std::string& tape_name, int sequenc
 // whatever a failed write left there: behind VOL1 for the first file, else behind the tape mark
 // of the last file's EOF1 (each file is three tape files). Failures are not shown again.
 void close_tape_before_file(TapeTool& tool, int sequence) {
-  TapeDrive& drive = *tool.drive;
-  int r = mt_command(drive, MT_CMD_REWIND, 0);
-  if (r >= 0) r = mt_command(drive, MT_CMD_SPACE_FWD, 1);
-  if (r >= 0 && sequence > 1) r = mt_command(drive, MT_CMD_SKIP_FILES_FWD, 3 * (sequence - 1));
-  if (r >= 0) mt_command(drive, MT_CMD_WRITE_TM, 2);
+  mt_end_tape_behind(*tool.drive, 1, 3 * (sequence - 1), 2);
 }
 
 std::string incomplete(const std::string& shown) {
@@ -172,112 +168,54 @@ bool tivra_label_is_empty_entry(const TivraLabel& label) {
   return std::memcmp(&label.label.image[31], "0000", 4) == 0;
 }
 
-// --- catalogue and checksums ---
+// --- catalogue, checksums and copy from tape ---
+
+namespace {
+
+// The files of an RT-11 tape for the shared walks: VOL1, then for each file its header group,
+// its data and its trailer group.
+ToolTapeFormat rt11_files(TapeTool& tool) {
+  ToolTapeFormat f;
+  f.begin = [&tool] {
+    TivraLabel vol;
+    tivra_label_init(tool, vol);
+    return tivra_label_read_first(tool, vol);
+  };
+  f.next_file = [&tool](ToolTapeFile& file) {
+    TivraLabel h;
+    tivra_label_init(tool, h);
+    const int r = read_group(tool, h, true);
+    if (r <= 0) return r;
+    file.name = tivra_label_name(h);
+    std::string base, type;
+    tape_split_name(file.name, base, type);
+    file.pc_name = type.empty() ? base : base + "." + type;
+    file.date = tivra_label_date(h);
+    return 1;
+  };
+  f.after_data = [&tool] {
+    TivraLabel e;
+    tivra_label_init(tool, e);
+    return read_group(tool, e, false);
+  };
+  f.date_base = kRt11DateBase;
+  f.copy_mode = RecordCopy::whole_blocks;
+  return f;
+}
+
+}  // namespace
 
 void tivra_catalogue(TapeTool& tool, Window* list, int& count, std::int64_t& bytes) {
-  count = 0;
-  bytes = 0;
-  CatalogWriter out(list);
-  out.begin();
-  TivraLabel vol;
-  tivra_label_init(tool, vol);
-  if (tivra_label_read_first(tool, vol) == 1) {
-    for (;;) {
-      TivraLabel h, e;
-      tivra_label_init(tool, h);
-      tivra_label_init(tool, e);
-      if (read_group(tool, h, true) <= 0) break;
-      long blocks = 0;
-      if (tape_skip_file_data(tool, blocks) < 0) break;
-      if (read_group(tool, e, false) <= 0) break;
-      out.line(tape_catalogue_line(tivra_label_name(h), blocks, tivra_label_date(h), kRt11DateBase));
-      ++count;
-      bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
-    }
-  }
-  tool_rewind(tool);
+  tool_catalogue(tool, rt11_files(tool), list, count, bytes);
 }
 
 void tivra_checksum(TapeTool& tool, Window* list, const char* tmpl, int& count, std::uint16_t& total) {
-  count = 0;
-  total = 0;
-  CatalogWriter out(list);
-  out.begin();
-  TivraLabel vol;
-  tivra_label_init(tool, vol);
-  if (tivra_label_read_first(tool, vol) == 1) {
-    std::string tbase, ttype;
-    split_template(tmpl ? tmpl : "", tbase, ttype);
-    for (;;) {
-      TivraLabel h, e;
-      tivra_label_init(tool, h);
-      tivra_label_init(tool, e);
-      if (read_group(tool, h, true) <= 0) break;
-      const std::string name = tivra_label_name(h);
-      long blocks = 0;
-      if (tape_name_matches(name, tbase, ttype)) {
-        std::uint16_t sum = 0;
-        if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
-        out.line(tape_checksum_line(name, blocks, tivra_label_date(h), kRt11DateBase, sum));
-        checksum_add(total, sum);
-        ++count;
-      } else if (tape_skip_file_data(tool, blocks) < 0) {
-        break;
-      }
-      if (read_group(tool, e, false) <= 0) break;
-    }
-  }
-  tool_rewind(tool);
+  tool_checksum(tool, rt11_files(tool), list, tmpl, count, total);
 }
-
-// --- copy from tape ---
 
 int tivra_copy_from_tape(TapeTool& tool, const char* tmpl, int confirm, const std::string& dir,
                          Window* status) {
-  int result = 1;
-  TivraLabel vol;
-  tivra_label_init(tool, vol);
-  if (tivra_label_read_first(tool, vol) == 1) {
-    std::string tbase, ttype;
-    split_template(tmpl ? tmpl : "", tbase, ttype);
-    for (;;) {
-      TivraLabel h, e;
-      tivra_label_init(tool, h);
-      tivra_label_init(tool, e);
-      const int r = read_group(tool, h, true);
-      if (r < 0) result = -1;
-      if (r <= 0) break;
-      const std::string name = tivra_label_name(h);
-      std::string base, type;
-      tape_split_name(name, base, type);
-      const std::string pc_name = type.empty() ? base : base + "." + type;
-      int copied = 2;
-      if (tape_name_matches(name, tbase, ttype) &&
-          (confirm != 0 || tool_confirm_copy(shown_tape_text(name)) == 0)) {
-        copied = tool_copy_file_from_tape(tool, dir, pc_name, status, RecordCopy::whole_blocks);
-        if (copied < 0) {
-          result = -1;
-          break;
-        }
-      }
-      long blocks = 0;
-      if (copied == 2 && tape_skip_file_data(tool, blocks) < 0) {
-        result = -1;
-        break;
-      }
-      const int t = read_group(tool, e, false);
-      if (t < 0) result = -1;
-      if (t <= 0) break;
-    }
-  } else {
-    result = -1;
-  }
-  if (status) {
-    MouseHidden hidden;
-    status->draw();
-  }
-  tool_rewind(tool);
-  return result;
+  return tool_copy_from_tape(tool, rt11_files(tool), tmpl, confirm, dir, status);
 }
 
 // --- copy to tape ---

@@ -14,6 +14,7 @@
 #include "tape/error_routine.h"
 #include "tape/names.h"
 #include "tape/strings.h"
+#include "toolkit/catalog_writer.h"
 #include "toolkit/event.h"
 #include "toolkit/screen.h"
 
@@ -139,6 +140,100 @@ std::string tape_pc_name_to_6_3(std::string_view linux_name, std::size_t name_ma
     if (!type.empty()) out += '.' + type;
   }
   return out;
+}
+
+// --- walks over the files of a tape ---
+
+void tool_catalogue(TapeTool& tool, const ToolTapeFormat& format, Window* list, int& count,
+                    std::int64_t& bytes) {
+  count = 0;
+  bytes = 0;
+  CatalogWriter out(list);
+  out.begin();
+  if (!format.begin || format.begin() == 1) {
+    for (;;) {
+      ToolTapeFile file;
+      if (format.next_file(file) <= 0) break;
+      long blocks = 0;
+      if (tape_skip_file_data(tool, blocks) < 0) break;
+      if (format.after_data && format.after_data() <= 0) break;
+      if (!file.listed) continue;
+      out.line(tape_catalogue_line(file.name, blocks, file.date, format.date_base));
+      ++count;
+      bytes += static_cast<std::int64_t>(blocks) * kToolBlock;
+    }
+  }
+  tool_rewind(tool);
+}
+
+void tool_checksum(TapeTool& tool, const ToolTapeFormat& format, Window* list, const char* tmpl,
+                   int& count, std::uint16_t& total) {
+  count = 0;
+  total = 0;
+  CatalogWriter out(list);
+  out.begin();
+  if (!format.begin || format.begin() == 1) {
+    std::string tbase, ttype;
+    split_template(tmpl ? tmpl : "", tbase, ttype);
+    for (;;) {
+      ToolTapeFile file;
+      if (format.next_file(file) <= 0) break;
+      long blocks = 0;
+      if (file.listed && tape_name_matches(file.name, tbase, ttype)) {
+        std::uint16_t sum = 0;
+        if (tape_file_block_checksum(tool, sum, blocks) < 0) break;
+        out.line(tape_checksum_line(file.name, blocks, file.date, format.date_base, sum));
+        checksum_add(total, sum);
+        ++count;
+      } else if (tape_skip_file_data(tool, blocks) < 0) {
+        break;
+      }
+      if (format.after_data && format.after_data() <= 0) break;
+    }
+  }
+  tool_rewind(tool);
+}
+
+int tool_copy_from_tape(TapeTool& tool, const ToolTapeFormat& format, const char* tmpl, int confirm,
+                        const std::string& dir, Window* status) {
+  int result = 1;
+  if (!format.begin || format.begin() == 1) {
+    std::string tbase, ttype;
+    split_template(tmpl ? tmpl : "", tbase, ttype);
+    for (;;) {
+      ToolTapeFile file;
+      const int r = format.next_file(file);
+      if (r < 0) result = -1;
+      if (r <= 0) break;
+      int copied = 2;
+      if (file.listed && tape_name_matches(file.name, tbase, ttype) &&
+          (confirm != 0 || tool_confirm_copy(shown_tape_text(file.name)) == 0)) {
+        copied = tool_copy_file_from_tape(tool, dir, file.pc_name, status, format.copy_mode);
+        if (copied < 0) {
+          result = -1;
+          break;
+        }
+      }
+      long blocks = 0;
+      if (copied == 2 && tape_skip_file_data(tool, blocks) < 0) {
+        result = -1;
+        break;
+      }
+      if (format.after_data) {
+        const int t = format.after_data();
+        if (t < 0) result = -1;
+        if (t <= 0) break;
+      }
+    }
+  } else {
+    result = -1;
+  }
+  if (status) {
+    MouseHidden hidden;
+    status->draw();
+  }
+  tool_rewind(tool);
+  return result;
 }
 
 std::string tape_catalogue_line(std::string_view name, long blocks, long date, int base_year) {

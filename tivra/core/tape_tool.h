@@ -35,8 +35,8 @@ void tape_tool_init(TapeTool& tool, const pc::DmaBuffer& buffer, TapeDrive& driv
 
 void tool_rewind(TapeTool& tool);
 
-// The data of the file under the head and its tape mark: `blocks` gets the records passed (the
-// driver counts 16 bits). 1, or -1 after the driver's text.
+// The data of the file under the head and its tape mark: `blocks` gets the records passed. 1, or
+// -1 after the driver's text.
 int tape_skip_file_data(TapeTool& tool, long& blocks);
 // Reads the file's records up to and over its tape mark, summing each as a zero-padded
 // 512-byte block of little-endian words (end-around carry). 1, or -1 after the driver's text.
@@ -57,6 +57,41 @@ enum class RecordCopy {
 // is still on the tape); -1 failed.
 int tool_copy_file_from_tape(TapeTool& tool, const std::string& dir, std::string_view tape_name,
                              Window* status, RecordCopy mode);
+
+// One file of a tape as its format's reader gives it to the walks below.
+struct ToolTapeFile {
+  std::string name;     // as on tape (CP866): listed, matched against the template, asked about
+  std::string pc_name;  // the name the copy from tape gives the PC file
+  long date = 0;        // in the format's coding, for the list lines
+  bool listed = true;   // false for a deleted entry: its data is passed over
+};
+
+// What a tape format gives the walks over its files.
+struct ToolTapeFormat {
+  // Before the first file (a volume label): 1 to go on, anything else ends the walk as failed.
+  // Empty when the files begin at the load point.
+  std::function<int()> begin;
+  // The next file's header: 1 with `file` filled, 0 when the recorded files end, -1 once its
+  // failure was shown.
+  std::function<int(ToolTapeFile& file)> next_file;
+  // What follows a file's data (its trailer): 1 to go on, 0 ends the walk, -1 ends it as failed.
+  // Empty when nothing follows.
+  std::function<int()> after_data;
+  int date_base = 0;  // for tape_catalogue_line
+  RecordCopy copy_mode = RecordCopy::whole_blocks;
+};
+
+// The catalogue: a line for each listed file, `count` and `bytes` (512 a record). Rewinds.
+void tool_catalogue(TapeTool& tool, const ToolTapeFormat& format, Window* list, int& count,
+                    std::int64_t& bytes);
+// The block checksum of each listed file matching the template, a line each, their `count` and
+// `total`. Rewinds.
+void tool_checksum(TapeTool& tool, const ToolTapeFormat& format, Window* list, const char* tmpl,
+                   int& count, std::uint16_t& total);
+// Copies each listed file matching the template to `dir` (asked about one by one unless
+// `confirm` is nonzero). Rewinds. 1, or -1 after a failure.
+int tool_copy_from_tape(TapeTool& tool, const ToolTapeFormat& format, const char* tmpl, int confirm,
+                        const std::string& dir, Window* status);
 
 // The name and type of a tape name: the name up to the first '.' or blank, the type after the
 // '.' up to a blank (so a padded "AB    .TXT" is AB and TXT). Texts are kept whole.
