@@ -36,6 +36,21 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
   at[3] = std::uint8_t(v >> 24);
 }
 
+// Repeats a positional read or write (`call(bytes, size, offset)`) until all `size` bytes are
+// done; false at an error, or at the end of the file for a read.
+template <typename Byte, typename Call>
+bool whole(Byte* p, std::size_t size, std::uint64_t at, Call call) {
+  while (size > 0) {
+    const ssize_t done = call(p, size, off_t(at));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    size -= std::size_t(done);
+    at += std::uint64_t(done);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -401,16 +416,8 @@ bool TapImage::flush() {
 }
 
 bool TapImage::pread_all(void* bytes, std::size_t size, std::uint64_t at) const {
-  auto* p = static_cast<std::uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t got = ::pread(fd_, p, size, off_t(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    size -= std::size_t(got);
-    at += std::uint64_t(got);
-  }
-  return true;
+  return whole(static_cast<std::uint8_t*>(bytes), size, at,
+               [this](std::uint8_t* p, std::size_t n, off_t o) { return ::pread(fd_, p, n, o); });
 }
 
 const std::uint8_t* TapImage::ahead(std::uint64_t at, std::size_t size) {
@@ -472,16 +479,8 @@ bool TapImage::pwrite_all(std::initializer_list<Piece> pieces, std::uint64_t at)
 }
 
 bool TapImage::pwrite_all(const void* bytes, std::size_t size, std::uint64_t at) {
-  const auto* p = static_cast<const std::uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t put = ::pwrite(fd_, p, size, off_t(at));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    p += put;
-    size -= std::size_t(put);
-    at += std::uint64_t(put);
-  }
-  return true;
+  return whole(static_cast<const std::uint8_t*>(bytes), size, at,
+               [this](const std::uint8_t* p, std::size_t n, off_t o) { return ::pwrite(fd_, p, n, o); });
 }
 
 TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
