@@ -4,27 +4,39 @@
 
 namespace pc {
 
-VirtualClock::EventId VirtualClock::schedule(std::uint64_t at_ns, std::function<void()> action) {
+VirtualClock::~VirtualClock() {
+  for (Event& e : events_) e.action.drop();
+}
+
+VirtualClock::EventId VirtualClock::insert(std::uint64_t at_ns, const Action& action) {
   EventId id{at_ns < now_ns_ ? now_ns_ : at_ns, ++sequence_};
   // the sequence only grows: a new event goes behind every one due at the same time
   auto at = events_.end();
   while (at != events_.begin() && std::prev(at)->id.first > id.first) --at;
-  events_.insert(at, Event{id, std::move(action)});
+  events_.insert(at, Event{id, action});
   return id;
 }
 
 void VirtualClock::cancel(EventId id) {
   const auto found = std::find_if(events_.begin(), events_.end(), [&id](const Event& e) { return e.id == id; });
-  if (found != events_.end()) events_.erase(found);
+  if (found == events_.end()) return;
+  Action action = found->action;
+  events_.erase(found);
+  action.drop();
 }
 
 void VirtualClock::run_due(std::uint64_t to_ns) {
   while (!events_.empty() && events_.front().id.first <= to_ns) {
     const std::uint64_t at = events_.front().id.first;
-    std::function<void()> action = std::move(events_.front().action);
+    Action action = events_.front().action;
     events_.erase(events_.begin());
     if (at > now_ns_) now_ns_ = at;
-    action();
+    // freed after it ran, also when it throws
+    struct Drop {
+      Action& a;
+      ~Drop() { a.drop(); }
+    } drop{action};
+    action.call(action.storage);
   }
   if (to_ns > now_ns_) now_ns_ = to_ns;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,10 +19,19 @@ class VirtualClock {
  public:
   using EventId = std::pair<std::uint64_t, std::uint64_t>;  // (time, sequence)
 
+  VirtualClock() = default;
+  ~VirtualClock();
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
   std::uint64_t now() const { return now_ns_; }
 
-  // Runs `action` when time reaches `at_ns` (at once on the next advance if already past).
-  EventId schedule(std::uint64_t at_ns, std::function<void()> action);
+  // Runs `action` (any callable without arguments) when time reaches `at_ns` (at once on the
+  // next advance if already past).
+  template <typename F>
+  EventId schedule(std::uint64_t at_ns, F&& action) {
+    return insert(at_ns, Action::of(std::forward<F>(action)));
+  }
   void cancel(EventId id);
 
   // Moves time forward to `to_ns`, running every event due on the way.
@@ -37,10 +48,51 @@ class VirtualClock {
   std::uint64_t next_event() const { return events_.front().id.first; }
 
  private:
+  // A callable held by value when it is small and trivially copyable (the devices' lambdas that
+  // capture `this` and a value or two), else on the heap. Itself trivially copyable, so events
+  // move about the queue as plain bytes; `drop` frees what it holds exactly once.
+  struct Action {
+    static constexpr std::size_t kInline = 24;
+    alignas(8) unsigned char storage[kInline];
+    void (*call)(void* storage);
+    void (*free)(void* storage);  // null: nothing to free
+
+    template <typename F>
+    static Action of(F&& f) {
+      using Fn = std::decay_t<F>;
+      Action a;
+      if constexpr (sizeof(Fn) <= kInline && alignof(Fn) <= 8 && std::is_trivially_copyable_v<Fn> &&
+                    std::is_trivially_destructible_v<Fn>) {
+        ::new (static_cast<void*>(a.storage)) Fn(std::forward<F>(f));
+        a.call = [](void* s) { (*std::launder(static_cast<Fn*>(s)))(); };
+        a.free = nullptr;
+      } else {
+        Fn* held = new Fn(std::forward<F>(f));
+        std::memcpy(a.storage, &held, sizeof held);
+        a.call = [](void* s) {
+          Fn* p;
+          std::memcpy(&p, s, sizeof p);
+          (*p)();
+        };
+        a.free = [](void* s) {
+          Fn* p;
+          std::memcpy(&p, s, sizeof p);
+          delete p;
+        };
+      }
+      return a;
+    }
+    void drop() {
+      if (free) free(storage);
+    }
+  };
+  static_assert(std::is_trivially_copyable_v<Action>);
+
   struct Event {
     EventId id;
-    std::function<void()> action;
+    Action action;
   };
+  EventId insert(std::uint64_t at_ns, const Action& action);
   void run_due(std::uint64_t to_ns);
 
   std::uint64_t now_ns_ = 0;
