@@ -96,6 +96,11 @@ inline void make_input(const std::string& path, std::uint64_t bytes, bool text) 
   }
 }
 
+// The setting that gives a tape image room for twice `mib` MiB of data.
+inline std::string tape_capacity(std::uint64_t mib) {
+  return "ZEP_TAPE_CAPACITY=" + std::to_string((mib << 21) + (64u << 20));
+}
+
 // The scratch directory and the headless settings of a run: [work-directory] [MiB] from the
 // command line (the temporary folder and 64 by default), a tape image in the directory with
 // room for twice the data.
@@ -113,9 +118,84 @@ inline bool bench_setup(int argc, char** argv, const std::string& prefix, BenchS
     return false;
   }
   out.dir = templ;
-  out.env = {"ZEP_SCREEN=headless", "ZEP_TAPE=" + out.dir + "/tape.tap",
-             "ZEP_TAPE_CAPACITY=" + std::to_string((out.mib << 21) + (64u << 20)), "ZEP_DUMP=/dev/null"};
+  out.env = {"ZEP_SCREEN=headless", "ZEP_TAPE=" + out.dir + "/tape.tap", tape_capacity(out.mib),
+             "ZEP_DUMP=/dev/null"};
   return true;
+}
+
+// The key scripts of one round trip; no initialisation when `init` is empty.
+struct KeyScripts {
+  std::string init, to_tape, from_tape;
+};
+
+// The times of one round trip (-1: the step failed) and whether the file came back whole.
+struct RoundTrip {
+  double to_tape = -1, from_tape = -1, cp = -1;
+  bool same = false;
+
+  bool ok() const { return same && to_tape >= 0 && from_tape >= 0 && cp >= 0; }
+  // The tape columns of a result row: both times with their ratio to cp, and the comparison.
+  void print_tape_columns() const {
+    const auto ratio = [this](double t) { return cp > 0 ? t / cp : 0; };
+    std::printf("to tape %7.3f s (x%.1f)   from tape %7.3f s (x%.1f)   %s\n", to_tape, ratio(to_tape), from_tape,
+                ratio(from_tape), same ? "same bytes" : "DIFFERENT");
+  }
+};
+
+// One file through a headless program: `dir/name` goes into an emptied dir/src (moved, or
+// copied when `keep` so that a later round has it again); the tape is initialised, written
+// from src/ and read back into an emptied dir/out; src/name is compared with out/back_name;
+// and cp of the same file is timed.
+inline RoundTrip round_trip(const std::string& program, const std::string& dir, const std::string& name,
+                            const std::string& back_name, bool keep, const KeyScripts& keys,
+                            const std::vector<std::string>& env) {
+  const std::string src = dir + "/src", out = dir + "/out";
+  fs::remove_all(src);
+  fs::remove_all(out);
+  fs::create_directories(src);
+  fs::create_directories(out);
+  if (keep)
+    fs::copy_file(dir + "/" + name, src + "/" + name);
+  else
+    fs::rename(dir + "/" + name, src + "/" + name);
+  write_file(dir + "/init.keys", keys.init);
+  write_file(dir + "/to.keys", keys.to_tape);
+  write_file(dir + "/from.keys", keys.from_tape);
+  const std::vector<std::string> args = {program, "0", "6", "6", "6", "0"};
+  auto with = [&](const std::string& script) {
+    std::vector<std::string> e(env);
+    e.push_back("ZEP_KEYS=" + dir + "/" + script);
+    return e;
+  };
+  RoundTrip r;
+  if (!keys.init.empty() && timed(args, with("init.keys"), dir, 1) < 0) return r;
+  r.to_tape = timed(args, with("to.keys"), src, 1);
+  r.from_tape = timed(args, with("from.keys"), out, 1);
+  r.same = same_files(src + "/" + name, out + "/" + back_name);
+  r.cp = timed({"cp", src + "/" + name, dir + "/cp.copy"}, {}, dir, 0);
+  fs::remove(dir + "/cp.copy");
+  return r;
+}
+
+// A text file and a binary file of setup.mib MiB each through `program`, a row each: the time of
+// cp (and of tar when `tar`) beside the tape columns. `back_names` are the names the text file
+// and the binary file come back under. True when both came back whole.
+inline bool text_and_binary(const BenchSetup& setup, const std::string& program, const KeyScripts& keys,
+                            const std::string (&back_names)[2], bool tar) {
+  bool ok = true;
+  for (const bool text : {true, false}) {
+    const std::string name = text ? "text.txt" : "data.bin";
+    make_input(setup.dir + "/" + name, setup.mib << 20, text);
+    const RoundTrip r = round_trip(program, setup.dir, name, back_names[text ? 0 : 1], false, keys, setup.env);
+    std::printf("%-9s cp %7.3f s   ", name.c_str(), r.cp);
+    if (tar) {
+      std::printf("tar %7.3f s   ", timed({"tar", "cf", setup.dir + "/copy.tar", name}, {}, setup.dir + "/src", 0));
+      fs::remove(setup.dir + "/copy.tar");
+    }
+    r.print_tape_columns();
+    ok = ok && r.ok();
+  }
+  return ok;
 }
 
 }  // namespace zep_bench

@@ -1,22 +1,14 @@
 // Times lorvan R (tape to image) and W (image to tape) of a 64 MiB tape against cp of the same
 // bytes, and prints the ratios. Usage: bench_lorvan [work-directory] [MiB]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/common/headless_bench.h"
 
 namespace {
 
@@ -44,42 +36,11 @@ void make_tape(const std::string& path, std::uint64_t bytes) {
   put32(out, 0);
 }
 
-// Runs a program with extra environment settings; seconds of wall time, or -1 on failure.
-double timed(const std::vector<std::string>& args, const std::vector<std::string>& env_extra,
-             const std::string& dir) {
-  std::vector<std::string> env_s(env_extra);
-  for (char** e = environ; *e != nullptr; ++e) env_s.emplace_back(*e);
-  std::vector<char*> envp, argv;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args_s(args);
-  for (auto& a : args_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  const std::string cwd = fs::current_path().string();
-  fs::current_path(dir);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  fs::current_path(cwd);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(end - start).count();
-}
-
 double best_of(int runs, const std::vector<std::string>& args,
                const std::vector<std::string>& env, const std::string& dir) {
   double best = -1;
   for (int i = 0; i < runs; ++i) {
-    const double t = timed(args, env, dir);
+    const double t = zep_bench::timed(args, env, dir, 0);
     if (t < 0) return -1;
     best = best < 0 ? t : std::min(best, t);
   }
@@ -89,17 +50,13 @@ double best_of(int runs, const std::vector<std::string>& args,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string base = argc > 1 ? argv[1] : fs::temp_directory_path().string();
-  const std::uint64_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 64;
-  std::string templ = base + "/bench_lorvan.XXXXXX";
-  if (mkdtemp(templ.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = templ;
+  zep_bench::BenchSetup setup;
+  if (!zep_bench::bench_setup(argc, argv, "bench_lorvan", setup)) return 1;
+  const std::string& dir = setup.dir;
+  const std::uint64_t mib = setup.mib;
   const std::string tape = dir + "/tape.tap";
   make_tape(tape, mib << 20);
-  const std::string capacity = "ZEP_TAPE_CAPACITY=" + std::to_string((mib << 21) + (64u << 20));
+  const std::string capacity = zep_bench::tape_capacity(mib);
   const int runs = 3;
 
   const double cp_tape = best_of(runs, {"cp", "tape.tap", "copy.tap"}, {}, dir);
