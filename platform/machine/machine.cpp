@@ -71,6 +71,7 @@ MachineConfig MachineConfig::from_environment() {
   if (const char* v = std::getenv(settings::kTrace)) c.trace_path = v;
   c.pace_to_wall_clock = flag(settings::kPace);
   c.record_gaps = flag(settings::kTapeGaps);
+  c.trace_in_memory = false;
   return c;
 }
 
@@ -81,6 +82,7 @@ Machine::Machine(const MachineConfig& config)
       dma_(bus_, memory_),
       drive_(config.tape_path, config.drive_online) {
   drive_.image().set_record_gaps(config.record_gaps);
+  trace_.keep_entries(config.trace_in_memory);
   if (!config.error.empty()) setup_error_ = config.error;
   if (!config.trace_path.empty() && !trace_.open_file(config.trace_path))
     setup_error_ = "cannot open the trace file " + config.trace_path;

@@ -90,8 +90,10 @@ struct MachineConfig {
   std::string trace_path;                // ZEP_TRACE: one line per command
   bool pace_to_wall_clock = false;       // interactive programs: long motions take a moment
   bool record_gaps = false;              // ZEP_TAPE_GAPS=1: extended gaps recorded in the image
+  bool trace_in_memory = true;           // the trace kept for whoever inspects the machine
   std::string error;                     // a setting that could not be read (the default is used)
 
+  // What a program runs with: the environment's settings, and no trace kept in memory.
   static MachineConfig from_environment();
 };
 

@@ -174,6 +174,7 @@ void TapeController::accept(std::uint8_t byte) {
   if (busy_) {
     // the running command goes on; the card only flags that it was not ready
     if (!faults_.has(FaultEffect::no_busy_detect)) errors_ |= error_bit::program;
+    if (!trace_.wanted()) return;
     TraceEntry refused = begin_entry(byte);
     refused.status = status();
     refused.errors = errors_;
@@ -191,7 +192,7 @@ void TapeController::accept(std::uint8_t byte) {
   set_timing(byte);
   const bool moving = clock_.now() < drive_.stop_end_ns && !drive_.rewind_busy(clock_.now());
   hits_ = faults_.take(fault_op(code), faults_.uses_position() ? drive_.image().records_before() : 0, moving);
-  entry_ = begin_entry(byte);
+  if (trace_.wanted()) entry_ = begin_entry(byte);
 
   const bool known = code == kRead || code == kWrite || code == kMark || code == kSpace ||
                      code == kWriteGap || code == kSpaceBack || code == kRewind;
@@ -224,7 +225,7 @@ void TapeController::reset(std::uint8_t byte) {
   busy_ = true;
   pic_.lower(kTapeIrqLine);
   hits_ = faults_.take(FaultOp::reset, faults_.uses_position() ? drive_.image().records_before() : 0);
-  entry_ = begin_entry(byte);
+  if (trace_.wanted()) entry_ = begin_entry(byte);
   event_ = clock_.schedule(clock_.now() + kResetNs, [this] {
     event_.reset();
     complete(0);
@@ -668,14 +669,12 @@ void TapeController::complete(std::uint8_t errors) {
   phase_ = Phase::idle;
   errors_ |= errors;
   busy_ = false;
+  if (!hits_.no_interrupt) pic_.raise(kTapeIrqLine);
+  if (!trace_.wanted()) return;
   entry_.status = status();
   entry_.errors = errors_;
   entry_.after = position();
-  if (hits_.no_interrupt) {
-    entry_.note = "no interrupt";
-  } else {
-    pic_.raise(kTapeIrqLine);
-  }
+  if (hits_.no_interrupt) entry_.note = "no interrupt";
   trace_.add(std::move(entry_));
 }
 

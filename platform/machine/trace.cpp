@@ -15,16 +15,18 @@ bool Trace::open_file(const std::string& path) {
 }
 
 void Trace::add(TraceEntry entry) {
-  entries_.push_back(std::move(entry));
-  if (entries_.size() > kKept) entries_.pop_front();
   if (file_) {
-    std::fputs(format(entries_.back()).c_str(), file_);
+    std::fputs(format(entry).c_str(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);
   }
+  if (!keep_) return;
+  entries_.push_back(std::move(entry));
+  if (entries_.size() > kKept) entries_.pop_front();
 }
 
 void Trace::note(std::uint64_t time_us, const std::string& text) {
+  if (!wanted()) return;
   TraceEntry entry;
   entry.time_us = time_us;
   entry.note = text;

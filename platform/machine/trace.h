@@ -1,5 +1,6 @@
-// What the controller did, command by command: kept in memory for tests and, when a trace file
-// is named (ZEP_TRACE), appended to it as one line per entry:
+// What the controller did, command by command: kept in memory for whoever inspects the machine
+// (tests; a program has no use for it and keeps none) and, when a trace file is named
+// (ZEP_TRACE), appended to it as one line per entry:
 //
 //   t=<us> cmd=<byte> <name> rsz=<РСЗ> dma=<address>/<count>/<mode>[ masked] rs=<РС> rosh=<РОШ>
 //     pos=<object>@<offset>[ bot] -> <object>@<offset>[ bot][ note]
@@ -46,6 +47,10 @@ class Trace {
   Trace& operator=(const Trace&) = delete;
 
   bool open_file(const std::string& path);
+  // Whether entries are kept in memory (on unless turned off).
+  void keep_entries(bool keep) { keep_ = keep; }
+  // Whether anyone takes entries: a device builds none when nobody does.
+  bool wanted() const { return keep_ || file_ != nullptr; }
   void add(TraceEntry entry);
   void note(std::uint64_t time_us, const std::string& text);
 
@@ -57,6 +62,7 @@ class Trace {
  private:
   std::deque<TraceEntry> entries_;
   std::FILE* file_ = nullptr;
+  bool keep_ = true;
 };
 
 const char* command_name(std::uint8_t command_byte);
