@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/pdp_tapes.h"
 #include "tests/common/tap_image.h"
 #include "tests/lador/lador_tapes.h"
 #include "tests/vms_backup/save_set_gen.h"
@@ -20,6 +21,9 @@ namespace {
 
 using zep_test::ansi_label;
 using zep_test::Bytes;
+using zep_test::dos_header;
+using zep_test::rt_file_label;
+using zep_test::rt_vol1;
 using zep_test::Tape;
 using zep_test::tape_mark;
 using zep_test::TapeObject;
@@ -117,19 +121,8 @@ void vms_seeds(const std::string& dir) {
 
 // --- RT-11 and DOS-11 ---
 
-TapeObject rt_file_label(const char* id, const std::string& name, int seq, long blocks, const std::string& date,
-                         bool in_block) {
-  char s[8], n[16];
-  std::snprintf(s, sizeof s, "%04d", seq);
-  std::snprintf(n, sizeof n, "%06ld", blocks);
-  TapeObject l = ansi_label({{0, id}, {4, name}, {21, "RT11A "}, {27, "0001"}, {31, s}, {35, "000100"},
-                             {41, date}, {47, " 00000"}, {54, n}, {60, "DECRT11A"}});
-  if (in_block) l.data.resize(512, 0);
-  return l;
-}
-
 void rt11_seeds(const std::string& dir) {
-  Tape t{ansi_label({{0, "VOL1RT11A"}, {37, "D%B44"}, {79, "3"}})};
+  Tape t{rt_vol1(false)};
   const struct {
     const char* name;
     const char* date;
@@ -152,40 +145,17 @@ void rt11_seeds(const std::string& dir) {
   write_seed(dir, "pdp_tapes", "labels80.tap", t);
 }
 
-std::uint16_t r50(std::string_view s) {
-  static const std::string kSet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.%0123456789";
-  unsigned w = 0;
-  for (std::size_t i = 0; i < 3; ++i) w = w * 40 + (i < s.size() ? static_cast<unsigned>(kSet.find(s[i])) : 0);
-  return static_cast<std::uint16_t>(w);
-}
-
-TapeObject dos_header(const std::string& name, const std::string& type, std::uint16_t date, std::size_t length) {
-  const std::uint16_t words[7] = {r50(name.substr(0, std::min<std::size_t>(3, name.size()))),
-                                  r50(name.size() > 3 ? name.substr(3, 3) : ""),
-                                  r50(type),
-                                  0x6464,
-                                  1,
-                                  date,
-                                  r50(name.size() > 6 ? name.substr(6, 3) : "")};
-  Bytes b;
-  for (std::uint16_t w : words) {
-    b.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(w >> 8));
-  }
-  b.resize(length);
-  return rec(b);
-}
-
 void dos11_seeds(const std::string& dir) {
+  constexpr std::uint16_t kUic = 0x6464, kProtection = 1;
   Tape t;
-  t.push_back(dos_header("LONGNAME9", "TXT", 56005, 14));
+  t.push_back(dos_header("LONGNAME9", "TXT", 56005, 14, kUic, kProtection));
   t.push_back(rec(Bytes(512, 'x')));
   t.push_back(rec(text("last")));
   t.push_back(tape_mark());
-  t.push_back(dos_header("", "", 0, 14));  // deleted
+  t.push_back(dos_header("", "", 0, 14, kUic, kProtection));  // deleted
   t.push_back(rec(Bytes(512, 0)));
   t.push_back(tape_mark());
-  t.push_back(dos_header("SHORT", "DAT", 1001, 12));
+  t.push_back(dos_header("SHORT", "DAT", 1001, 12, kUic, kProtection));
   t.push_back(rec(text("ab")));
   t.push_back(tape_mark());
   t.push_back(tape_mark());

@@ -13,6 +13,7 @@
 
 #include "platform/console/cp866.h"
 #include "tests/common/box_script.h"
+#include "tests/common/pdp_tapes.h"
 #include "tests/common/tap_image.h"
 #include "tests/common/tape_rig.h"
 #include "tivra/core/tape_tool.h"
@@ -22,8 +23,13 @@ namespace pdptest {
 using zep_test::Bytes;
 using Obj = zep_test::TapeObject;
 using zep_test::Tape;
+using zep_test::dos_header;
 using zep_test::parse_tap;
+using zep_test::r50;
 using zep_test::read_bytes;
+using zep_test::rt_file_label;
+using zep_test::rt_label;
+using zep_test::rt_vol1;
 using zep_test::tap_bytes;
 using zep_test::write_bytes;
 using Rig = zep_test::TapeRig;
@@ -41,28 +47,6 @@ inline Obj block(std::string_view text) {
   Bytes b(512, 0);
   for (std::size_t i = 0; i < text.size() && i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(text[i]);
   return rec(b);
-}
-
-// An RT-11 label as 80 bytes (or inside a 512-byte block of zeros).
-inline Obj rt_label(std::initializer_list<std::pair<int, std::string_view>> fields, bool in_block) {
-  Obj l = label(fields);
-  if (in_block) l.data.resize(512, 0);
-  return l;
-}
-
-inline Obj rt_vol1(bool in_block = true) {
-  return rt_label({{0, "VOL1RT11A"}, {37, "D%B44"}, {79, "3"}}, in_block);
-}
-
-// HDR1 or EOF1 of file `seq` with the name and a date field of six characters.
-inline Obj rt_file_label(const char* id, const std::string& name, int seq, long blocks,
-                         const std::string& date = " 85123", bool in_block = true) {
-  char seqtext[8], count[16];
-  std::snprintf(seqtext, sizeof seqtext, "%04d", seq);
-  std::snprintf(count, sizeof count, "%06ld", blocks);
-  return rt_label({{0, id}, {4, name}, {21, "RT11A "}, {27, "0001"}, {31, seqtext}, {35, "000100"},
-                   {41, date}, {47, " 00000"}, {54, count}, {60, "DECRT11A"}},
-                  in_block);
 }
 
 struct RtFile {
@@ -87,33 +71,6 @@ inline Tape rt_tape(const std::vector<RtFile>& files, bool in_block = true) {
   t.push_back(mark());
   t.push_back(mark());
   return t;
-}
-
-// RADIX-50 of up to three characters (test-side table).
-inline std::uint16_t r50(std::string_view s) {
-  static const std::string kSet = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.%0123456789";
-  unsigned w = 0;
-  for (std::size_t i = 0; i < 3; ++i) w = w * 40 + (i < s.size() ? static_cast<unsigned>(kSet.find(s[i])) : 0);
-  return static_cast<std::uint16_t>(w);
-}
-
-// A DOS-11 header record: name (up to nine letters), type, UIC, protection, date.
-inline Obj dos_header(const std::string& name, const std::string& type, std::uint16_t date,
-                      std::size_t length = 14) {
-  const std::uint16_t words[7] = {r50(name.substr(0, std::min<std::size_t>(3, name.size()))),
-                                  r50(name.size() > 3 ? name.substr(3, 3) : ""),
-                                  r50(type),
-                                  static_cast<std::uint16_t>(0x0101),
-                                  0233,
-                                  date,
-                                  r50(name.size() > 6 ? name.substr(6, 3) : "")};
-  Bytes b;
-  for (std::uint16_t w : words) {
-    b.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    b.push_back(static_cast<std::uint8_t>(w >> 8));
-  }
-  b.resize(length);
-  return rec(b);
 }
 
 inline Bytes bytes_of(std::size_t n, unsigned seed = 7) {

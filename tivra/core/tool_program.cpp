@@ -42,35 +42,18 @@ constexpr Palette kToolPalette = [] {
   p.progress = 0x31;
   return p;
 }();
-constexpr Palette kHeaderPalette = [] {
+// The tool's colours with other colours for the labels.
+constexpr Palette with_labels(int hot, int plain) {
   Palette p = kToolPalette;
-  p.label_hot = 0x3E;
-  p.label = 0x30;
+  p.label_hot = hot;
+  p.label = plain;
   return p;
-}();
-constexpr Palette kTotalsPalette = [] {
-  Palette p = kToolPalette;
-  p.label_hot = 0x13;
-  p.label = 0x13;
-  return p;
-}();
-constexpr Palette kExtraPalette = [] {
-  Palette p = kToolPalette;
-  p.label_hot = 0x74;
-  p.label = 0x70;
-  return p;
-}();
-// The copy-to-tape list and its totals line.
-constexpr Palette kCopyToPalette = [] {
-  Palette p = kToolPalette;
-  p.list = 0x31;
-  p.list_marked = 0x3E;
-  p.list_cursor = 0x1F;
-  p.list_marked_cursor = 0x1E;
-  p.label_hot = 0x13;
-  p.label = 0x13;
-  return p;
-}();
+}
+constexpr Palette kHeaderPalette = with_labels(0x3E, 0x30);
+constexpr Palette kTotalsPalette = with_labels(0x13, 0x13);
+constexpr Palette kExtraPalette = with_labels(0x74, 0x70);
+// The copy-to-tape list has the tool's list colours and its totals line those of the others.
+constexpr const Palette& kCopyToPalette = kTotalsPalette;
 constexpr int kListAttr = 0x30;
 
 Label* label(std::string_view text, int col, int row, const Palette& p = kToolPalette) {
