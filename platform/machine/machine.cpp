@@ -222,9 +222,9 @@ unsigned Machine::skip_quiet_ms(unsigned limit) {
   if (limit == 0 || pic_.pending_vector() >= 0) return 0;
   const std::uint64_t now = clock_.now();
   std::uint64_t quiet = limit;
-  if (clock_.has_events()) {
+  // Wake-ups run nothing: only an event that acts ends the quiet.
+  if (std::uint64_t next = 0; clock_.next_action(next)) {
     // delay(1) number k runs the events due up to now + k ms.
-    const std::uint64_t next = clock_.next_event();
     quiet = next > now ? std::min<std::uint64_t>(quiet, (next - now - 1) / kNsPerMs) : 0;
   }
   if (quiet > 0) clock_.advance_to(now + quiet * kNsPerMs);

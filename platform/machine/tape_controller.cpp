@@ -642,7 +642,7 @@ void TapeController::start_rewind() {
   drive_.rewind_stopped_ns = drive_.rewind_end_ns + timing_->stopping_ns;
   drive_.stop_end_ns = 0;
   // the drive arrives at the marker by itself; the card is free at once
-  clock_.schedule(drive_.rewind_end_ns, [] {});  // a busy-wait sees the rewinding bit drop
+  clock_.schedule_wake(drive_.rewind_end_ns);  // a busy-wait sees the rewinding bit drop
   clock_.schedule(drive_.rewind_stopped_ns, [this] { drive_.at_load_point = true; });
   reject(0, kRewindReadyNs);
 }
@@ -657,8 +657,8 @@ void TapeController::after_motion(std::uint64_t end_ns, std::uint8_t errors) {
   stop_delay_to_ns_ = stop_delay_from_ns_ + timing_->stop_delay_ns;
   drive_.stop_end_ns = stop_delay_to_ns_ + timing_->stopping_ns;
   // a busy-wait stops at each change of the status bits
-  clock_.schedule(stop_delay_from_ns_, [] {});
-  clock_.schedule(drive_.stop_end_ns, [] {});
+  clock_.schedule_wake(stop_delay_from_ns_);
+  clock_.schedule_wake(drive_.stop_end_ns);
   event_ = clock_.schedule(stop_delay_to_ns_, [this, errors] {
     event_.reset();
     complete(errors);

@@ -25,12 +25,23 @@ void VirtualClock::cancel(EventId id) {
   action.drop();
 }
 
+bool VirtualClock::next_action(std::uint64_t& at_ns) const {
+  for (const Event& e : events_) {
+    if (e.action.call) {
+      at_ns = e.id.first;
+      return true;
+    }
+  }
+  return false;
+}
+
 void VirtualClock::run_due(std::uint64_t to_ns) {
   while (!events_.empty() && events_.front().id.first <= to_ns) {
     const std::uint64_t at = events_.front().id.first;
     Action action = events_.front().action;
     events_.erase(events_.begin());
     if (at > now_ns_) now_ns_ = at;
+    if (!action.call) continue;
     // freed after it ran, also when it throws
     struct Drop {
       Action& a;

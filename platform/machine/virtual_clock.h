@@ -32,6 +32,9 @@ class VirtualClock {
   EventId schedule(std::uint64_t at_ns, F&& action) {
     return insert(at_ns, Action::of(std::forward<F>(action)));
   }
+  // A moment at which nothing happens but a busy-wait stops to look (a status bit changes by
+  // itself then): advancing over it runs nothing.
+  EventId schedule_wake(std::uint64_t at_ns) { return insert(at_ns, Action{}); }
   void cancel(EventId id);
 
   // Moves time forward to `to_ns`, running every event due on the way.
@@ -46,6 +49,8 @@ class VirtualClock {
 
   bool has_events() const { return !events_.empty(); }
   std::uint64_t next_event() const { return events_.front().id.first; }
+  // The time of the first event that does something; false when none is scheduled.
+  bool next_action(std::uint64_t& at_ns) const;
 
  private:
   // A callable held by value when it is small and trivially copyable (the devices' lambdas that
@@ -53,9 +58,9 @@ class VirtualClock {
   // move about the queue as plain bytes; `drop` frees what it holds exactly once.
   struct Action {
     static constexpr std::size_t kInline = 24;
-    alignas(8) unsigned char storage[kInline];
-    void (*call)(void* storage);
-    void (*free)(void* storage);  // null: nothing to free
+    alignas(8) unsigned char storage[kInline] = {};
+    void (*call)(void* storage) = nullptr;  // null: a wake-up only
+    void (*free)(void* storage) = nullptr;  // null: nothing to free
 
     template <typename F>
     static Action of(F&& f) {

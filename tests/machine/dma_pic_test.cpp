@@ -160,7 +160,8 @@ TEST(Machine, PortsAnswerOnlyWhileInstalled) {
 
 // The skip must leave the clock, the events run and the interrupts taken exactly where a loop
 // of delay(1) would: an event 2.5 ms ahead lets 2 quiet milliseconds pass, one exactly 3 ms
-// ahead also 2 (the third delay runs it), and a pending request none.
+// ahead also 2 (the third delay runs it), and a pending request none. Wake-ups in front of the
+// event run nothing and do not end the quiet.
 TEST(Machine, QuietMillisecondsEndWhereDelaysWould) {
   struct Case {
     std::uint64_t start_ns, event_ns;
@@ -174,6 +175,8 @@ TEST(Machine, QuietMillisecondsEndWhereDelaysWould) {
     clock.advance_to(c.start_ns);
     int ran = 0;
     clock.schedule(c.event_ns, [&ran] { ++ran; });
+    clock.schedule_wake(c.start_ns + 100);
+    clock.schedule_wake(c.event_ns - 1);
     EXPECT_EQ(pc::skip_quiet_ms(c.limit), c.quiet);
     EXPECT_EQ(clock.now(), c.start_ns + c.quiet * pc::kNsPerMs);
     EXPECT_EQ(ran, 0);
