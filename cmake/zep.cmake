@@ -48,3 +48,26 @@ function(zep_program name)
     add_dependencies(${name} help_files)
   endif()
 endfunction()
+
+# zep_demo_tapes(TARGET TOOL tool SOURCE file.cpp TAPES names... [LIBS targets...] [ARGS args...]
+#                [DIRS folders...] [PROGRAM program] COMMENT text): the tool TOOL, built from
+# SOURCE in the calling folder, writes the demo tapes build/demo/NAME (their paths, then ARGS, on
+# its command line, with the folders DIRS made first); the target TARGET makes them with the
+# build, together with PROGRAM.
+function(zep_demo_tapes target)
+  cmake_parse_arguments(ARG "" "TOOL;SOURCE;PROGRAM;COMMENT" "TAPES;LIBS;ARGS;DIRS" ${ARGN})
+  add_executable(${ARG_TOOL} ${ARG_SOURCE})
+  target_include_directories(${ARG_TOOL} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${ARG_TOOL} PRIVATE ${ARG_LIBS})
+  set_target_properties(${ARG_TOOL} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(demo_dir ${CMAKE_BINARY_DIR}/demo)
+  list(TRANSFORM ARG_TAPES PREPEND ${demo_dir}/ OUTPUT_VARIABLE tapes)
+  add_custom_command(
+    OUTPUT ${tapes}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${demo_dir} ${ARG_DIRS}
+    COMMAND ${ARG_TOOL} ${tapes} ${ARG_ARGS}
+    DEPENDS ${ARG_TOOL}
+    COMMENT ${ARG_COMMENT}
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${tapes} ${ARG_PROGRAM})
+endfunction()

@@ -1,5 +1,6 @@
-// Writes a tape image of 64 MiB through the controller's registers (DMA, command, interrupt wait
-// as the drivers do it), reads it back the same way, and times `cp` of the same image beside it.
+// Writes a tape image of 64 MiB through the controller's registers (the driver's DMA
+// programming, then the command and interrupt wait as the drivers do them), reads it back the
+// same way, and times `cp` of the same image beside it.
 // Usage: build/bench-bin/bench_machine [MIB] [RECORD_BYTES] [DIRECTORY]   (defaults: 64, 32768, /tmp)
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_model.h"
+#include "tape/controller.h"
 
 extern char** environ;
 
@@ -24,29 +26,11 @@ void on_interrupt() {
   pc::outb(0x20, 0x20);
 }
 
-void dma_start(const pc::DmaBuffer& buffer, std::size_t count, bool to_memory) {
-  const std::uint32_t linear = buffer.far().linear();
-  pc::outb(0x0C, 0);
-  pc::outb(0x0B, to_memory ? 0x44 : 0x48);
-  pc::outb(0x00, std::uint8_t(linear));
-  pc::outb(0x00, std::uint8_t(linear >> 8));
-  pc::outb(0x87, std::uint8_t(linear >> 16));
-  pc::outb(0x01, std::uint8_t(count - 1));
-  pc::outb(0x01, std::uint8_t((count - 1) >> 8));
-  pc::outb(0x0A, 0x00);
-}
-
 std::uint8_t run(std::uint8_t command) {
   g_busy = 1;
   pc::outb(0x3E0, command);
   while (g_busy) pc::idle();
   return pc::inb(0x3E5);
-}
-
-unsigned residue() {
-  const unsigned low = pc::inb(0x01);
-  const unsigned count = pc::inb(0x01) << 8 | low;
-  return count == 0xFFFF ? 0 : count + 1;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -84,7 +68,7 @@ int main(int argc, char** argv) {
     for (std::size_t r = 0; r < records; ++r) {
       for (std::size_t i = 0; i < record; i += 64) buffer.data()[i] = std::uint8_t(r + i);
       sum_written += buffer.data()[0];
-      dma_start(buffer, record, false);
+      tapectl::dma_program(false, unsigned(record), buffer.far());
       if (run(0x02) != 0) {
         std::fprintf(stderr, "write failed at record %zu\n", r);
         return 1;
@@ -102,10 +86,10 @@ int main(int argc, char** argv) {
     pc::outb(0x21, pc::inb(0x21) & 0xDF);
     pc::DmaBuffer buffer(record);
     for (;;) {
-      dma_start(buffer, record, true);
+      tapectl::dma_program(true, unsigned(record), buffer.far());
       const std::uint8_t errors = run(0x01);
       if (errors & 0x04) break;
-      if (errors != 0 || residue() != 0) {
+      if (errors != 0 || tapectl::dma_residue() != 0) {
         std::fprintf(stderr, "read failed at record %zu\n", read_records);
         return 1;
       }
