@@ -53,7 +53,7 @@ int write_image(Session& s) {
     const ImageLine line = next_image_length(image, length);
     if (line == ImageLine::end) break;
     bool bad = line != ImageLine::record;
-    if (!bad && length > 0 && std::fread(s.buffer->data(), 1, length, image) != length) bad = true;
+    if (!bad && length > 0 && fread_unlocked(s.buffer->data(), 1, length, image) != length) bad = true;
     if (bad) {
       // A line that is no length, or fewer bytes than it promised: stop rather than write
       // stale bytes or a false tape mark.

@@ -8,7 +8,7 @@ ImageLine next_image_length(std::FILE* f, unsigned& length) {
   std::size_t n = 0;
   unsigned value = 0;  // at most 5 digits
   for (;;) {
-    const int c = std::getc(f);
+    const int c = getc_unlocked(f);  // one thread reads the file
     if (c == EOF) {
       if (std::ferror(f)) return ImageLine::read_error;
       return n == 0 ? ImageLine::end : ImageLine::bad;

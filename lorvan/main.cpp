@@ -162,7 +162,8 @@ bool Stream::close() {
 int Session::op(int code, unsigned count) {
   const int result = tape_drv_op(code, count, buffer->far());
   // The controller can only call a failing image file bad tape: keep what the host said.
-  if (std::string e = pc::take_tape_host_error(); !e.empty() && host_error.empty()) host_error = std::move(e);
+  if (pc::has_tape_host_error())
+    if (std::string e = pc::take_tape_host_error(); host_error.empty()) host_error = std::move(e);
   return result;
 }
 
@@ -194,7 +195,17 @@ int Session::read_record(unsigned& length) {
 }
 
 Exit write_to_file(Session& s, const void* data, std::size_t length) {
-  if (length == 0 || std::fwrite(data, 1, length, s.stream.get()) == length) return std::nullopt;
+  // One thread uses the stream: stdio's lock is not taken, and a length line of a few bytes goes
+  // straight into the stream's buffer.
+  std::FILE* f = s.stream.get();
+  bool ok = true;
+  if (length <= 8) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < length && ok; ++i) ok = putc_unlocked(p[i], f) != EOF;
+  } else {
+    ok = fwrite_unlocked(data, 1, length, f) == length;
+  }
+  if (ok) return std::nullopt;
   say_disk_error(s, "\nОшибка записи на диск !"_cp, errno);
   s.stream.close();
   return program_exit(s, true);

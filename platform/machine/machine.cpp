@@ -249,6 +249,10 @@ std::string take_tape_host_error() {
   return g_current->drive().image().take_error();
 }
 
+bool has_tape_host_error() {
+  return g_current && g_current->drive().image().attached() && !g_current->drive().image().error().empty();
+}
+
 std::uint8_t inb(std::uint16_t port) { return g_current ? g_current->in(port) : 0xFF; }
 void outb(std::uint16_t port, std::uint8_t value) {
   if (g_current) g_current->out(port, value);

@@ -45,6 +45,8 @@ std::uint32_t bios_ticks();     // the BIOS tick counter at 0040:006C (18.2 Hz)
 // controller can only say "bad tape" for these.
 std::string tape_image_problem();
 std::string take_tape_host_error();
+// Whether take_tape_host_error() has one to give (asked after every operation: makes no string).
+bool has_tape_host_error();
 // Whether the file with this device and inode is the tape image in the drive.
 bool is_tape_image(unsigned long long device, unsigned long long inode);
 // Sends the records the tape image collected in memory to its file now, for whoever reads the
