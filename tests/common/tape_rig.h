@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -80,6 +81,12 @@ class TapeRig {
 
   std::string tap() const { return dir_ / "tape.tap"; }
   std::string path(const std::string& name) const { return dir_ / name; }
+  // A folder made in the scratch directory, for the PC side of the copies.
+  std::string folder(const std::string& name) const {
+    const std::string p = path(name);
+    std::filesystem::create_directory(p);
+    return p;
+  }
   const std::string& dir() const { return dir_.path(); }
   pc::DmaBuffer& buffer() { return *buffer_; }
   // The machine of the loaded tape (for its controller trace).

@@ -2,8 +2,6 @@
 // answers for the boxes, the screen, and labelled tapes built byte by byte from the ANSI layout.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,10 +67,8 @@ inline Tape vms_tape(const std::vector<TapeFile>& files) {
 class OpsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    out_dir = rig.path("out");
-    in_dir = rig.path("in");
-    ::mkdir(out_dir.c_str(), 0777);
-    ::mkdir(in_dir.c_str(), 0777);
+    out_dir = rig.folder("out");
+    in_dir = rig.folder("in");
   }
 
   void load(const Tape& t, const std::string& faults = "", std::uint64_t capacity = 0) {

@@ -43,10 +43,8 @@ TEST(CopyNames, TapeToPc) {
 class Transfer : public ::testing::Test {
  protected:
   void SetUp() override {
-    in_dir = rig.path("in");
-    out_dir = rig.path("out");
-    ::mkdir(in_dir.c_str(), 0777);
-    ::mkdir(out_dir.c_str(), 0777);
+    in_dir = rig.folder("in");
+    out_dir = rig.folder("out");
   }
   void TearDown() override {
     window_stack().close_all();

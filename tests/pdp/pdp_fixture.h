@@ -92,10 +92,8 @@ inline std::uint16_t sum_of(const Bytes& b) {
 class PdpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    out_dir = rig.path("out");
-    in_dir = rig.path("in");
-    ::mkdir(out_dir.c_str(), 0777);
-    ::mkdir(in_dir.c_str(), 0777);
+    out_dir = rig.folder("out");
+    in_dir = rig.folder("in");
   }
 
   void load(const Tape& t, const std::string& faults = "") {
