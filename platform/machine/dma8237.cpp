@@ -1,6 +1,7 @@
 #include "platform/machine/dma8237.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -73,8 +74,18 @@ std::size_t Dma8237::from_memory(std::uint8_t* target, std::size_t n) {
   });
 }
 
+void Dma8237::log_not_handled(const char* format, ...) {
+  if (!log_) return;
+  char line[48];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  log_(line);
+}
+
 std::uint8_t Dma8237::read_port(std::uint16_t port) {
-  if (observer_) observer_->dma_sync();
+  sync();
   switch (port) {
     case 0x00: {
       const bool high = flip_flop_high_;
@@ -92,17 +103,13 @@ std::uint8_t Dma8237::read_port(std::uint16_t port) {
       return value;
     }
     default:
-      if (log_) {
-        char line[48];
-        std::snprintf(line, sizeof line, "dma: read of port %02X not handled", port);
-        log_(line);
-      }
+      log_not_handled("dma: read of port %02X not handled", port);
       return 0xFF;
   }
 }
 
 void Dma8237::write_port(std::uint16_t port, std::uint8_t value) {
-  if (observer_) observer_->dma_sync();
+  sync();
   bool programmed = true;
   switch (port) {
     case 0x00:
@@ -132,11 +139,7 @@ void Dma8237::write_port(std::uint16_t port, std::uint8_t value) {
     case 0x0B:
       if ((value & 3) == 0) {
         mode_ = value;
-        if ((value & 0xC0) != 0x40 && log_) {
-          char line[48];
-          std::snprintf(line, sizeof line, "dma: mode %02X not handled", value);
-          log_(line);
-        }
+        if ((value & 0xC0) != 0x40) log_not_handled("dma: mode %02X not handled", value);
       } else {
         programmed = false;
       }
@@ -156,15 +159,10 @@ void Dma8237::write_port(std::uint16_t port, std::uint8_t value) {
       mask_ = value & 0x0F;
       break;
     default:
-      programmed = false;
-      if (log_) {
-        char line[48];
-        std::snprintf(line, sizeof line, "dma: write %02X to port %02X not handled", value, port);
-        log_(line);
-      }
+      log_not_handled("dma: write %02X to port %02X not handled", value, port);
       return;
   }
-  if (programmed && observer_) observer_->dma_reprogrammed();
+  if (programmed && observer_ && observer_->dma_watching) observer_->dma_reprogrammed();
 }
 
 }  // namespace pc

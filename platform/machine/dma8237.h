@@ -25,6 +25,8 @@ class DmaObserver {
   virtual ~DmaObserver() = default;
   virtual void dma_sync() = 0;
   virtual void dma_reprogrammed() = 0;
+  // Off while the observer has nothing to catch up with or reschedule: it is not called then.
+  bool dma_watching = true;
 };
 
 enum class DmaDirection { to_memory, from_memory, verify };
@@ -57,6 +59,10 @@ class Dma8237 {
   void write_port(std::uint16_t port, std::uint8_t value);
   template <typename Copy>
   std::size_t transfer(std::size_t n, Copy copy);
+  void sync() {
+    if (observer_ && observer_->dma_watching) observer_->dma_sync();
+  }
+  [[gnu::cold, gnu::format(printf, 2, 3)]] void log_not_handled(const char* format, ...);
 
   ConventionalMemory& memory_;
   DmaObserver* observer_ = nullptr;

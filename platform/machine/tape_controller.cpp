@@ -51,6 +51,7 @@ TapeController::TapeController(PortBus& bus, VirtualClock& clock, Pic8259& pic, 
       capacity_(capacity_bytes) {
   read_handle_ = bus.install_reader(0x3E0, 8, [this](std::uint16_t p) { return read_port(p); });
   write_handle_ = bus.install_writer(0x3E0, 8, [this](std::uint16_t p, std::uint8_t v) { write_port(p, v); });
+  set_phase(Phase::idle);
   dma_.set_observer(this);
 }
 
@@ -202,7 +203,7 @@ void TapeController::accept(std::uint8_t byte) {
     return;
   }
   if (drive_.rewind_busy(clock_.now())) {
-    phase_ = Phase::waiting_drive;  // the card takes the command and waits for the drive
+    set_phase(Phase::waiting_drive);  // the card takes the command and waits for the drive
     schedule(drive_.rewind_stopped_ns, &TapeController::start);
     return;
   }
@@ -213,7 +214,7 @@ void TapeController::reset(std::uint8_t byte) {
   cancel_event();
   if (phase_ == Phase::transfer || phase_ == Phase::moving || phase_ == Phase::post)
     drive_.stop_end_ns = std::max(drive_.stop_end_ns, clock_.now() + timing_->stopping_ns);
-  phase_ = Phase::idle;
+  set_phase(Phase::idle);
   command_ = 0;
   io_ = 0;
   check_pending_ = false;
@@ -233,7 +234,7 @@ void TapeController::reset(std::uint8_t byte) {
 }
 
 void TapeController::reject(std::uint8_t errors, std::uint64_t after_ns) {
-  phase_ = Phase::post;
+  set_phase(Phase::post);
   event_ = clock_.schedule(clock_.now() + after_ns, [this, errors] {
     event_.reset();
     complete(errors);
@@ -241,7 +242,7 @@ void TapeController::reject(std::uint8_t errors, std::uint64_t after_ns) {
 }
 
 void TapeController::start() {
-  phase_ = Phase::moving;
+  set_phase(Phase::moving);
   if (!drive_.selected()) {  // went off line while the card waited
     reject(error_bit::program);
     return;
@@ -396,7 +397,7 @@ void TapeController::start_read() {
     if (motion.status == TapeStatus::eom) pass_blank_tape();
     data_.clear();
     record_length_ = 0;
-    phase_ = Phase::moving;
+    set_phase(Phase::moving);
     event_ = clock_.schedule(now + start_ns + timing_->blank_tape_ns, [this] {
       event_.reset();
       finish_read();
@@ -416,20 +417,20 @@ void TapeController::start_read() {
   to_memory_ = true;
   first_byte_ns_ = now + start_ns;
   if (record_length_ == 0) {
-    phase_ = Phase::moving;
+    set_phase(Phase::moving);
     event_ = clock_.schedule(first_byte_ns_, [this] {
       event_.reset();
       finish_read();
     });
     return;
   }
-  phase_ = Phase::transfer;
+  set_phase(Phase::transfer);
   schedule_transfer_end();
 }
 
 void TapeController::finish_read() {
   sync_transfer();
-  phase_ = Phase::post;
+  set_phase(Phase::post);
   std::uint8_t e = fault_errors() | error_bits(read_status_);
   if (read_status_ == TapeStatus::ok || read_status_ == TapeStatus::record_error ||
       read_status_ == TapeStatus::tape_mark) {
@@ -464,13 +465,13 @@ void TapeController::start_write(bool extended_gap) {
   dma_done_ = dma_exhausted_ = data_lost_ = false;
   to_memory_ = false;
   first_byte_ns_ = now + start_ns;
-  phase_ = Phase::transfer;
+  set_phase(Phase::transfer);
   schedule_transfer_end();
 }
 
 void TapeController::finish_write() {
   sync_transfer();
-  phase_ = Phase::post;
+  set_phase(Phase::post);
   std::uint8_t e = fault_errors();
   if (data_.empty()) {
     // nothing came from memory: nothing is written
@@ -559,7 +560,7 @@ void TapeController::start_mark() {
   std::uint64_t start_ns = drive_.at_load_point ? timing_->load_point_start_ns : timing_->write_start_ns;
   gap_bytes_ = !drive_.at_load_point && drive_.moved_back ? timing_->backspace_gap_bytes + back_gap_bytes_ : 0;
   start_ns += gap_bytes_ * timing_->byte_ns + timing_->mark_write_ns;
-  phase_ = Phase::moving;
+  set_phase(Phase::moving);
   event_ = clock_.schedule(clock_.now() + start_ns, [this] {
     event_.reset();
     drive_.at_load_point = false;
@@ -652,7 +653,7 @@ void TapeController::start_rewind() {
 // The tape runs on over the gap behind the record: the stop-delay signal, then the card is ready
 // and interrupts, and the tape stops.
 void TapeController::after_motion(std::uint64_t end_ns, std::uint8_t errors) {
-  phase_ = Phase::post;
+  set_phase(Phase::post);
   stop_delay_from_ns_ = end_ns + timing_->post_record_ns;
   stop_delay_to_ns_ = stop_delay_from_ns_ + timing_->stop_delay_ns;
   drive_.stop_end_ns = stop_delay_to_ns_ + timing_->stopping_ns;
@@ -666,7 +667,7 @@ void TapeController::after_motion(std::uint64_t end_ns, std::uint8_t errors) {
 }
 
 void TapeController::complete(std::uint8_t errors) {
-  phase_ = Phase::idle;
+  set_phase(Phase::idle);
   errors_ |= errors;
   busy_ = false;
   if (!hits_.no_interrupt) pic_.raise(kTapeIrqLine);

@@ -71,6 +71,11 @@ class TapeController : public DmaObserver {
 
   std::uint8_t read_port(std::uint16_t port);
   void write_port(std::uint16_t port, std::uint8_t value);
+  // The DMA controller tells only a running transfer of its register accesses.
+  void set_phase(Phase phase) {
+    phase_ = phase;
+    dma_watching = phase == Phase::transfer;
+  }
 
   void accept(std::uint8_t byte);
   void reset(std::uint8_t byte);
