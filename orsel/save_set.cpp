@@ -209,15 +209,29 @@ class FileOut {
       pad_ = odd_;
     }
   }
+  // The pad byte that evens a record is passed over: true when it was there.
+  bool skip_pad(std::size_t& pos) {
+    if (!pad_) return false;
+    pad_ = false;
+    ++pos;
+    return true;
+  }
+  // What of the open record p[pos, n) holds: its control bytes dropped, the rest put as text;
+  // the record ends once all of it has come.
+  void take(const std::uint8_t* p, std::size_t& pos, std::size_t n) {
+    const std::size_t k = std::min(pending_, n - pos);
+    const std::size_t skip = std::min(control_, k);
+    put(p + pos + skip, k - skip, true);
+    control_ -= skip;
+    pending_ -= k;
+    pos += k;
+    if (pending_ == 0) end_record();
+  }
   // Length-prefixed records; 0xFFFF: no more records in this 512-byte block.
   void variable(std::uint64_t start, const std::uint8_t* p, std::size_t n) {
     std::size_t pos = 0;
     while (pos < n && ok_) {
-      if (pad_) {
-        pad_ = false;
-        ++pos;
-        continue;
-      }
+      if (skip_pad(pos)) continue;
       if (!in_record_) {
         if (pos + 2 > n) return;
         const std::uint16_t len = get16(p + pos);
@@ -251,13 +265,7 @@ class FileOut {
         if (len == 0) end_record();
         continue;
       }
-      const std::size_t k = std::min(pending_, n - pos);
-      const std::size_t skip = std::min(control_, k);
-      put(p + pos + skip, k - skip, true);
-      control_ -= skip;
-      pending_ -= k;
-      pos += k;
-      if (pending_ == 0) end_record();
+      take(p, pos, n);
     }
   }
   // Fixed-length records, each a line.
@@ -265,21 +273,14 @@ class FileOut {
     const std::size_t size = info_.attrs.rsize;
     std::size_t pos = 0;
     while (pos < n && ok_) {
-      if (pad_) {
-        pad_ = false;
-        ++pos;
-        continue;
-      }
+      if (skip_pad(pos)) continue;
       if (!in_record_) {
         pending_ = size;
         odd_ = (size & 1) != 0;
+        control_ = 0;
         in_record_ = true;
       }
-      const std::size_t k = std::min(pending_, n - pos);
-      put(p + pos, k, true);
-      pending_ -= k;
-      pos += k;
-      if (pending_ == 0) end_record();
+      take(p, pos, n);
     }
   }
 

@@ -20,12 +20,6 @@ namespace {
 
 const Palette& kP = kPalette;
 
-void copy_text(std::vector<char>& field, std::string_view text) {
-  const std::size_t n = std::min(text.size(), field.size() - 1);
-  std::memcpy(field.data(), text.data(), n);
-  field[n] = '\0';
-}
-
 void rewind(LabeledTape& tape) { mt_command(*tape.drive, MT_CMD_REWIND, 0); }
 
 // The console window back to the whole screen after a tape operation wrote into a pane.
@@ -70,17 +64,10 @@ CopyFromTapeWindow::CopyFromTapeWindow(SolvardProgram& p)
   std::strcpy(text, "*.*");
   start_dir = dos::getcwd();
   start_shown = dos::linux_name_to_cp866(start_dir);
-  copy_text(pc_dir, start_shown);
+  set_field(pc_dir, start_shown);
 }
 
-std::string CopyFromTapeWindow::directory() const {
-  const std::string typed(pc_dir.data());
-  if (typed.empty()) return ".";
-  // The directory as first shown is the real one, also when its name has characters the
-  // screen cannot show.
-  if (typed == start_shown) return start_dir;
-  return cp866::to_utf8(typed);
-}
+std::string CopyFromTapeWindow::directory() const { return dialog_directory(pc_dir, start_dir, start_shown); }
 
 void CopyFromTapeWindow::copy() {
   if (progress_window) progress_window->focus();

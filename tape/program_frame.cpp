@@ -25,16 +25,7 @@ void hide_cursor() { conio::setcursortype(conio::CursorShape::hidden); }
 
 }  // namespace
 
-void frame_menu_loop(Window* main_menu) {
-  WindowStack& stack = window_stack();
-  if (winstack_exec(stack, main_menu) != 0) return;  // the stack has deleted the menu
-  EventSource& source = box_event_source();
-  Event ev;
-  do {
-    event_wait(source, ev);
-  } while (winstack_dispatch(stack, ev) == 0);
-  winstack_close_all(stack);
-}
+void frame_menu_loop(Window* main_menu) { winstack_run(window_stack(), main_menu, box_event_source()); }
 
 int program_frame_run(const FrameProfile& profile, const FrameHooks& hooks, int argc,
                       char** argv) {

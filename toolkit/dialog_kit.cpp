@@ -1,5 +1,6 @@
 #include "toolkit/dialog_kit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -52,6 +53,21 @@ void kit_show_label(Label* l, const std::string& text) {
   if (l->stack() == nullptr) return;
   MouseHidden hidden;
   l->draw();
+}
+
+void set_field(std::vector<char>& field, const std::string& text) {
+  if (field.empty()) return;
+  const std::size_t n = std::min(text.size(), field.size() - 1);
+  std::memcpy(field.data(), text.data(), n);
+  field[n] = '\0';
+}
+
+std::string dialog_directory(const std::vector<char>& field, const std::string& real_dir,
+                             const std::string& shown_dir) {
+  const std::string typed(field.data());
+  if (typed.empty()) return ".";
+  if (typed == shown_dir) return real_dir;
+  return cp866::to_utf8(typed);
 }
 
 void kit_message(const char* text, int hot_attr) {

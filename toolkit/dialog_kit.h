@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/choice.h"
 #include "toolkit/input_line.h"
@@ -59,6 +60,15 @@ RadioGroup* kit_radio(int col, int row, const char* const* texts, int count, int
 
 // Sets the label's text; draws it once its dialog is on the screen.
 void kit_show_label(Label* label, const std::string& text);
+
+// --- Directory fields ---
+
+// Puts `text` into a field buffer (cut to its size).
+void set_field(std::vector<char>& field, const std::string& text);
+// The directory field's text as a Linux path ("." when empty): the directory as first shown is
+// the real one, also when its name has characters the screen cannot show.
+std::string dialog_directory(const std::vector<char>& field, const std::string& real_dir,
+                             const std::string& shown_dir);
 
 // --- Boxes ---
 

@@ -82,6 +82,14 @@ void WindowStack::close_all() {
 int winstack_dispatch(WindowStack& stack, Event& ev) { return stack.dispatch(ev); }
 void winstack_close_all(WindowStack& stack) { stack.close_all(); }
 
+void winstack_run(WindowStack& stack, Window* main, EventSource& source) {
+  if (winstack_exec(stack, main) != 0) return;  // the stack has deleted the window
+  Event ev;
+  do event_wait(source, ev);
+  while (!winstack_dispatch(stack, ev));
+  winstack_close_all(stack);
+}
+
 namespace {
 HelpProvider help_provider = help_window_for;
 }  // namespace

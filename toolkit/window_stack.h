@@ -5,7 +5,7 @@
 // (unless the program keeps it, Window::kept). Windows are closed in the reverse order of
 // opening, so each puts back the screen it covered.
 //
-// The main loop of a program:
+// The main loop of a program, winstack_run(window_stack(), main_menu, source):
 //   winstack_exec(window_stack(), main_menu);
 //   Event ev;
 //   do event_wait(source, ev); while (!winstack_dispatch(window_stack(), ev));
@@ -84,6 +84,9 @@ int winstack_exec(WindowStack& stack, Windows*... windows) {
 // loop is to end (stack empty, or the handler set the event type to EV_QUIT), else 0.
 int winstack_dispatch(WindowStack& stack, Event& ev);
 void winstack_close_all(WindowStack& stack);
+// The main loop: pushes `main`, hands it the events of `source` until winstack_dispatch says the
+// loop is to end, then closes what is left. Nothing runs when `main` fails to open.
+void winstack_run(WindowStack& stack, Window* main, EventSource& source);
 
 // F1: the help window for the topic of the innermost focused view (help_for_focus) or of the
 // view itself (help_for_view); a view without a topic takes the nearest one up its owner chain;

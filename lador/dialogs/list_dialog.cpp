@@ -131,21 +131,6 @@ void after_tape_operation(ListDialog& d) {
   }
 }
 
-std::string dialog_directory(const std::vector<char>& field, const std::string& real_dir,
-                             const std::string& shown_dir) {
-  const std::string typed(field.data());
-  if (typed.empty()) return ".";
-  if (typed == shown_dir) return real_dir;
-  return cp866::to_utf8(typed);
-}
-
-void set_field(std::vector<char>& field, const std::string& text) {
-  if (field.empty()) return;
-  const std::size_t n = std::min(text.size(), field.size() - 1);
-  std::memcpy(field.data(), text.data(), n);
-  field[n] = '\0';
-}
-
 void ListDialog::target_from_cwd() {
   start_dir = dos::getcwd();
   start_shown = dos::linux_name_to_cp866(start_dir);

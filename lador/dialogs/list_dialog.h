@@ -108,12 +108,6 @@ ProgressBar* progress_new(ListDialog& d, const char* title, int left, int top, i
 // progress bar.
 void after_tape_operation(ListDialog& d);
 
-// The directory field's text as a Linux path: the directory as first shown is the real one,
-// also when its name has characters the screen cannot show.
-std::string dialog_directory(const std::vector<char>& field, const std::string& real_dir,
-                             const std::string& shown_dir);
-// Puts `text` into a field buffer (cut to its size).
-void set_field(std::vector<char>& field, const std::string& text);
 
 // " Общая контрольная сумма: " and the total in 5 columns; "?" in its place when a file could
 // not be read.

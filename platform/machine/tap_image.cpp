@@ -353,6 +353,12 @@ TapeStatus TapImage::take_deferred_error() {
   return TapeStatus::io_error;
 }
 
+TapeStatus TapImage::ready_to_move() {
+  if (!attached_) return TapeStatus::unattached;
+  if (!flush() || take_deferred_error() != TapeStatus::ok) return TapeStatus::io_error;
+  return TapeStatus::ok;
+}
+
 // Adds the bytes to the records collected for `at` (the end of those collected, or anywhere
 // when none are). False when they do not fit.
 bool TapImage::collect(std::initializer_list<Piece> pieces, std::uint64_t at) {
@@ -485,14 +491,8 @@ bool TapImage::pwrite_all(const void* bytes, std::size_t size, std::uint64_t at)
 
 TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
   TapeMotion motion;
-  if (!attached_) {
-    motion.status = TapeStatus::unattached;
-    return motion;
-  }
-  if (!flush() || take_deferred_error() != TapeStatus::ok) {
-    motion.status = TapeStatus::io_error;
-    return motion;
-  }
+  motion.status = ready_to_move();
+  if (motion.status != TapeStatus::ok) return motion;
   if (index_ < base_) reload(index_);
   std::size_t i = index_;
   find_objects(i + 2);
@@ -546,14 +546,8 @@ TapeMotion TapImage::read_forward(std::vector<std::uint8_t>* data) {
 
 TapeMotion TapImage::space_reverse() {
   TapeMotion motion;
-  if (!attached_) {
-    motion.status = TapeStatus::unattached;
-    return motion;
-  }
-  if (!flush() || take_deferred_error() != TapeStatus::ok) {
-    motion.status = TapeStatus::io_error;
-    return motion;
-  }
+  motion.status = ready_to_move();
+  if (motion.status != TapeStatus::ok) return motion;
   std::size_t i = index_;
   if (i < known() && !behind_gap_) motion.gap_bytes += object_at(i)->unrecorded_gap;
   const auto reach = [this](std::size_t back) {

@@ -151,6 +151,9 @@ class TapImage {
   bool scan_one();
   void find_objects(std::size_t count);
   TapeStatus take_deferred_error();
+  // Before the tape moves: no tape, or what is collected not written or an error kept for this
+  // motion (io_error); else ok.
+  TapeStatus ready_to_move();
   std::size_t known() const { return base_ + objects_.size(); }
   TapeObject* object_at(std::size_t i);
   void push_object(TapeObject object);

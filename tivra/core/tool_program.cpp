@@ -72,12 +72,6 @@ Window* pane(int left, int top, int right, int bottom, int attr) {
   return w;
 }
 
-void copy_text(std::vector<char>& field, std::string_view text) {
-  const std::size_t n = std::min(text.size(), field.size() - 1);
-  std::memcpy(field.data(), text.data(), n);
-  field[n] = '\0';
-}
-
 // The console window back to the whole screen after an operation wrote into a pane.
 void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
 
@@ -179,7 +173,7 @@ CopyFromTapeCommand::CopyFromTapeCommand(ToolProgram& p) : ToolCommand(p), pc_di
   std::strcpy(text, "*.*");
   start_dir = dos::getcwd();
   start_shown = dos::linux_name_to_cp866(start_dir);
-  copy_text(pc_dir, start_shown);
+  set_field(pc_dir, start_shown);
 }
 
 std::string CopyFromTapeCommand::directory() const {

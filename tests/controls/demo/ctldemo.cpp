@@ -45,12 +45,7 @@ int main() {
   Keyboard keyboard;
   Mouse mouse;
   EventSource source{&keyboard, &mouse};
-  WindowStack& stack = window_stack();
-  winstack_exec(stack, dialog);
-  Event ev;
-  do event_wait(source, ev);
-  while (!winstack_dispatch(stack, ev));
-  winstack_close_all(stack);
+  winstack_run(window_stack(), dialog, source);
 
   std::string marked;
   for (std::size_t i = 0; i < marks.size(); ++i)

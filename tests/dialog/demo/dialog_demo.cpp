@@ -49,12 +49,7 @@ int main() {
              new CheckGroup(10, 4, 0x1F, 0x70, 0x1E, 0x74, g_confirm_text, 1, &g_confirm),
              new Button(" ~Копирование"_cpv, 11, 6, 0x2F, 0x20, 0x2E, 0x2E, copy_cb, nullptr),
              new Button(" ~Выход      "_cpv, 29, 6, 0x2F, 0x20, 0x2E, 0x2E, stop_owner_cb, nullptr));
-  WindowStack& stack = window_stack();
-  winstack_exec(stack, dialog);
-  Event ev;
-  do event_wait(source, ev);
-  while (!winstack_dispatch(stack, ev));
-  winstack_close_all(stack);
+  winstack_run(window_stack(), dialog, source);
   box_set_event_source(nullptr);
   helpfile_close(help);
   conio::print_line("\tКонец\n"_cpv);
