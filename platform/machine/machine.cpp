@@ -150,18 +150,6 @@ void Machine::operator_event(OperatorEvent event) {
   else if (effect == FaultEffect::offline) drive_.set_online(false);
 }
 
-void Machine::advance(std::uint64_t delta_ns) { clock_.advance_by(delta_ns); }
-
-std::uint8_t Machine::in(std::uint16_t port) {
-  advance(kPortAccessNs);
-  return bus_.read(port);
-}
-
-void Machine::out(std::uint16_t port, std::uint8_t value) {
-  advance(kPortAccessNs);
-  bus_.write(port, value);
-}
-
 void Machine::sti() {
   interrupts_enabled_ = true;
   deliver_interrupts();

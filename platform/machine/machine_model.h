@@ -31,9 +31,15 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // The CPU's side.
-  std::uint8_t in(std::uint16_t port);
-  void out(std::uint16_t port, std::uint8_t value);
+  // The CPU's side. An I/O instruction takes its time, then reaches the device.
+  std::uint8_t in(std::uint16_t port) {
+    clock_.advance_by(kPortAccessNs);
+    return bus_.read(port);
+  }
+  void out(std::uint16_t port, std::uint8_t value) {
+    clock_.advance_by(kPortAccessNs);
+    bus_.write(port, value);
+  }
   void cli() { interrupts_enabled_ = false; }
   void sti();
   bool interrupts_enabled() const { return interrupts_enabled_; }
@@ -76,7 +82,6 @@ class Machine {
     if (interrupts_enabled_ && pic_.has_request()) deliver_pending();
   }
   void deliver_pending();
-  void advance(std::uint64_t delta_ns);
 
   MachineConfig config_;
   std::uint64_t capacity_;
