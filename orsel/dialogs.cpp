@@ -8,7 +8,6 @@
 #include "lador/pc_list_panel.h"
 #include "toolkit/catalog_writer.h"
 #include "orsel/backup/vms_time.h"
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
@@ -26,7 +25,6 @@ namespace {
 const Palette& kP = kPalette;
 
 void rewind(OrselProgram& p) { mt_command(*p.save_set.drive, MT_CMD_REWIND, 0); }
-void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
 
 // An input line whose typed letters become upper case.
 InputLine* upper_input(char* buffer, int size, int col, int row, int width) {
@@ -85,7 +83,7 @@ void SummaryCommand::read() {
   ss_summary_scan(program.save_set, set_pattern, [this] { clear(); },
                   [this](const vmsbackup::SummaryInfo& s) { show(s); });
   rewind(program);
-  whole_screen();
+  kit_whole_screen();
 }
 
 Window* summary_dialog_new(SummaryCommand* cmd) {
@@ -117,7 +115,7 @@ void ListCommand::read() {
   ss_list_files(program.save_set, set_pattern, file_pattern, [&out](const std::string& l) { out.line(l); }, count,
                 total);
   rewind(program);
-  whole_screen();
+  kit_whole_screen();
   totals_text = list_totals(count, total);
   kit_show_label(totals, totals_text);
 }
@@ -181,12 +179,7 @@ void CopyCommand::copy() {
   }
   p.save_set.progress = nullptr;
   rewind(p);
-  whole_screen();
-  if (progress) {
-    MouseHidden hidden;
-    progress_reset(*progress);
-    progress->draw();
-  }
+  kit_after_operation(progress);
 }
 
 Window* copy_dialog_new(CopyCommand* cmd) {

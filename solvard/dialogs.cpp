@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
@@ -22,9 +21,6 @@ const Palette& kP = kPalette;
 
 void rewind(LabeledTape& tape) { mt_command(*tape.drive, MT_CMD_REWIND, 0); }
 
-// The console window back to the whole screen after a tape operation wrote into a pane.
-void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
-
 }  // namespace
 
 void solvard_error(const char* /*operation*/, const char* text) { kit_message(text); }
@@ -37,7 +33,7 @@ void CatalogWindow::list_tape() {
   int files = 0;
   std::uint64_t bytes = 0;
   tape_catalog(*tape, CatalogWriter(list_window), files, bytes);
-  whole_screen();
+  kit_whole_screen();
   count = files;
   total = bytes;
   summary = catalog_summary(count, total);
@@ -73,7 +69,7 @@ void CopyFromTapeWindow::copy() {
   if (progress_window) progress_window->focus();
   tape_copy_from(*tape, text, confirm, directory(), progress_window);
   if (progress_window) progress_window->unfocus();
-  whole_screen();
+  kit_whole_screen();
 }
 
 Window* copy_from_dialog_new(CopyFromTapeWindow* cmd) {
@@ -109,12 +105,7 @@ void CopyToTapeWindow::copy() {
   for (PcFileToCopy& f : files) files11_prepare(f, program.extensions);
   tape_copy_to(*tape, files, confirm, progress);
   rewind(*tape);
-  whole_screen();
-  if (progress) {
-    MouseHidden hidden;
-    progress_reset(*progress);
-    progress->draw();
-  }
+  kit_after_operation(progress);
 }
 
 Window* copy_to_dialog_new(CopyToTapeWindow* cmd) {

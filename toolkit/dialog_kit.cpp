@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/ascii.h"
 #include "toolkit/boxes.h"
@@ -53,6 +54,16 @@ void kit_show_label(Label* l, const std::string& text) {
   if (l->stack() == nullptr) return;
   MouseHidden hidden;
   l->draw();
+}
+
+void kit_whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
+
+void kit_after_operation(ProgressBar* progress) {
+  kit_whole_screen();
+  if (!progress) return;
+  MouseHidden hidden;
+  progress_reset(*progress);
+  progress->draw();
 }
 
 void set_field(std::vector<char>& field, const std::string& text) {

@@ -16,6 +16,7 @@
 #include "toolkit/choice.h"
 #include "toolkit/input_line.h"
 #include "toolkit/menu.h"
+#include "toolkit/progress_bar.h"
 #include "toolkit/window.h"
 
 // Colour attributes (background << 4 | foreground).
@@ -60,6 +61,13 @@ RadioGroup* kit_radio(int col, int row, const char* const* texts, int count, int
 
 // Sets the label's text; draws it once its dialog is on the screen.
 void kit_show_label(Label* label, const std::string& text);
+
+// --- After an operation ---
+
+// The console window back to the whole screen after an operation wrote into a pane.
+void kit_whole_screen();
+// kit_whole_screen, then the progress bar (when there is one) emptied and drawn again.
+void kit_after_operation(ProgressBar* progress);
 
 // --- Directory fields ---
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
@@ -122,14 +121,7 @@ ProgressBar* progress_new(ListDialog& d, const char* title, int left, int top, i
   return d.progress;
 }
 
-void after_tape_operation(ListDialog& d) {
-  conio::window(1, 1, conio::kCols, conio::kRows);
-  if (d.progress) {
-    MouseHidden hidden;
-    progress_reset(*d.progress);
-    d.progress->draw();
-  }
-}
+void after_tape_operation(ListDialog& d) { kit_after_operation(d.progress); }
 
 void ListDialog::target_from_cwd() {
   start_dir = dos::getcwd();

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console/conio.h"
 #include "platform/console/cp866.h"
 #include "platform/dos/directory.h"
 #include "platform/dos/tape_name.h"
@@ -72,9 +71,6 @@ Window* pane(int left, int top, int right, int bottom, int attr) {
   return w;
 }
 
-// The console window back to the whole screen after an operation wrote into a pane.
-void whole_screen() { conio::window(1, 1, conio::kCols, conio::kRows); }
-
 // The focused control of the command's dialog gets its focus back.
 void refocus(Window* inside) {
   Window* top = inside ? inside->owner : nullptr;
@@ -113,7 +109,7 @@ void CatalogueCommand::run() {
   int files = 0;
   std::int64_t bytes = 0;
   program.descriptor->ops.catalogue(tool, list_window, files, bytes);
-  whole_screen();
+  kit_whole_screen();
   count = files;
   total_bytes = bytes;
   totals = catalogue_totals(count, total_bytes);
@@ -141,7 +137,7 @@ void ChecksumCommand::run() {
   int files = 0;
   std::uint16_t sum = 0;
   program.descriptor->ops.checksum(tool, list_window, text, files, sum);
-  whole_screen();
+  kit_whole_screen();
   count = files;
   total = sum;
   totals = checksum_totals(total);
@@ -190,7 +186,7 @@ void CopyFromTapeCommand::copy() {
   if (status) status->focus();
   program.descriptor->ops.copy_from_tape(tool, text, confirm, directory(), status);
   if (status) status->unfocus();
-  whole_screen();
+  kit_whole_screen();
   refocus(status);
 }
 
@@ -232,12 +228,7 @@ void CopyToTapeCommand::copy(ListBox* list) {
   tool.progress = nullptr;  // the bar goes with the dialog
   if (forced >= 0) marks[forced] = 1;
   tool_rewind(tool);
-  whole_screen();
-  if (progress) {
-    MouseHidden hidden;
-    progress_reset(*progress);
-    progress->draw();
-  }
+  kit_after_operation(progress);
   panel.recount();
   if (list_window) {
     MouseHidden hidden;
