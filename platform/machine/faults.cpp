@@ -221,8 +221,7 @@ FaultHits FaultSet::take(FaultOp op, std::size_t object_index, bool moving) {
   return hits;
 }
 
-std::vector<FaultEffect> FaultSet::status_read() {
-  ++status_reads_;
+std::vector<FaultEffect> FaultSet::due_at_status_read() {
   std::vector<FaultEffect> due;
   for (auto& a : rules_) {
     if (a.done || !is_operator_effect(a.rule.effect)) continue;
@@ -244,9 +243,7 @@ std::vector<FaultEffect> FaultSet::status_read_due_now() {
   return due;
 }
 
-bool FaultSet::has(FaultEffect effect) const { return controller_fault(effect) != nullptr; }
-
-const FaultRule* FaultSet::controller_fault(FaultEffect effect) const {
+const FaultRule* FaultSet::find(FaultEffect effect) const {
   for (const auto& a : rules_)
     if (a.rule.effect == effect && !a.done) return &a.rule;
   return nullptr;

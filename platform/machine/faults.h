@@ -89,14 +89,23 @@ class FaultSet {
   bool uses_position() const;
   bool empty() const { return rules_.empty(); }
   // Called on every status read: the operator effects now due.
-  std::vector<FaultEffect> status_read();
+  std::vector<FaultEffect> status_read() {
+    ++status_reads_;
+    return rules_.empty() ? std::vector<FaultEffect>{} : due_at_status_read();
+  }
   // Operator effects given without a status-read count: due at once.
   std::vector<FaultEffect> status_read_due_now();
   // Controller faults in force.
-  bool has(FaultEffect effect) const;
-  const FaultRule* controller_fault(FaultEffect effect) const;
+  // (Asked several times per command: without rules, inline and at once.)
+  bool has(FaultEffect effect) const { return controller_fault(effect) != nullptr; }
+  const FaultRule* controller_fault(FaultEffect effect) const {
+    return rules_.empty() ? nullptr : find(effect);
+  }
 
  private:
+  std::vector<FaultEffect> due_at_status_read();
+  const FaultRule* find(FaultEffect effect) const;
+
   struct Armed {
     FaultRule rule;
     int used = 0;

@@ -103,7 +103,7 @@ void TapImage::push_object(TapeObject object) {
 void TapImage::forget_from(std::size_t i) {
   objects_.resize(i > base_ ? i - base_ : 0);
   while (!checkpoints_.empty() && checkpoints_.back().index >= i) checkpoints_.pop_back();
-  unrecorded_.erase(unrecorded_.lower_bound(i), unrecorded_.end());
+  if (!unrecorded_.empty()) unrecorded_.erase(unrecorded_.lower_bound(i), unrecorded_.end());
 }
 
 // Lets go of the objects far behind the position, so memory stays the same on any tape.

@@ -11,6 +11,10 @@ VirtualClock::~VirtualClock() {
 VirtualClock::EventId VirtualClock::insert(std::uint64_t at_ns, const Action& action) {
   EventId id{at_ns < now_ns_ ? now_ns_ : at_ns, ++sequence_};
   // the sequence only grows: a new event goes behind every one due at the same time
+  if (events_.empty() || events_.back().id.first <= id.first) {
+    events_.push_back(Event{id, action});
+    return id;
+  }
   auto at = events_.end();
   while (at != events_.begin() && std::prev(at)->id.first > id.first) --at;
   events_.insert(at, Event{id, action});
