@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tivra/demo/tap_writer.h"
+#include "zep/demo/tap_writer.h"
 
 namespace {
 

@@ -11,30 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "zep/demo/tap_writer.h"
+
 namespace {
 
 constexpr int kBlock = 2048;
 constexpr const char* kCreated = "95060";  // 1 March 1995: (1995 - 1900) * 1000 + 60
 
 using Bytes = std::string;
-
-class TapImage {
- public:
-  void record(const Bytes& data) {
-    length(static_cast<std::uint32_t>(data.size()));
-    out_ += data;
-    if (data.size() % 2 != 0) out_ += '\0';
-    length(static_cast<std::uint32_t>(data.size()));
-  }
-  void tape_mark() { length(0); }
-  const Bytes& bytes() const { return out_; }
-
- private:
-  void length(std::uint32_t n) {
-    for (int i = 0; i < 4; ++i) out_ += static_cast<char>((n >> (8 * i)) & 0xFF);
-  }
-  Bytes out_;
-};
 
 // An 80-byte label: blanks with the fields put in.
 class Label {
@@ -153,16 +137,5 @@ int main(int argc, char** argv) {
   tap.tape_mark();
   tap.tape_mark();
 
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  const Bytes& bytes = tap.bytes();
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !ok) {
-    std::perror(argv[1]);
-    return 1;
-  }
-  return 0;
+  return tap.save(argv[1]);
 }

@@ -1,6 +1,6 @@
-// The SIMH .tap image the demo-tape generators of the RT-11 and DOS-11 tools write: per record
-// its 32-bit little-endian length, the data padded to even and the length again; a tape mark is
-// a length of 0.
+// The SIMH .tap image the generators of the Files-11, RT-11 and DOS-11 demo tapes write: per
+// record its 32-bit little-endian length, the data padded to even and the length again; a tape
+// mark is a length of 0.
 #pragma once
 
 #include <cstdint>
