@@ -207,7 +207,7 @@ void Machine::delay_ms(unsigned ms) {
 
 unsigned Machine::skip_quiet_ms(unsigned limit) {
   // A request the CPU could take now would be delivered by the very next delay.
-  if (limit == 0 || pic_.pending_vector() >= 0) return 0;
+  if (limit == 0 || (pic_.has_request() && pic_.pending_vector() >= 0)) return 0;
   const std::uint64_t now = clock_.now();
   std::uint64_t quiet = limit;
   // Wake-ups run nothing: only an event that acts ends the quiet.
