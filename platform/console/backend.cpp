@@ -360,12 +360,10 @@ void resume() {
     ::unsetenv(kHandoffVar);
     s.own_handoff.clear();
   }
-  if (s.term) {
-    // Keys the child left unread are dropped before the screen changes back: a key pressed once
-    // the shell's screen shows again is the shell's and must not be flushed with them.
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
-    ensure_full_screen(s);
-  }
+  // Keys typed while the child ran and not read by it stay for the shell, as typed-ahead keys
+  // did in the keyboard buffer; the terminal's input is not flushed, since the child's screen
+  // is gone before the shell takes the terminal back and a key pressed then is the shell's.
+  if (s.term) ensure_full_screen(s);
   video().invalidate();
   for (auto& hook : s.resume_hooks) hook();
   if (s.term) refresh();

@@ -36,7 +36,7 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
   // The allocator as a user has it: the exit report counts the program's own allocations, so
   // what the allocator caches (or the child took) never shows as "Free memory".
   term_.emplace("zep", "cd " + zep_test::shell_quote(dir_.path()) +
-                          " && env -u ZEP_SCREEN -u ZEP_KEYS -u GLIBC_TUNABLES ZEP_STUB_SCREEN=1 ZEP_ESC_DELAY=20"
+                          " && env -u ZEP_SCREEN -u ZEP_KEYS -u GLIBC_TUNABLES ZEP_STUB_SCREEN=1 ZEP_STUB_LOG=stub.log ZEP_ESC_DELAY=20"
                           " PATH=/usr/bin:/bin ./zep; echo EXIT=$?; sleep 60");
   ASSERT_TRUE(term_->started());
   ASSERT_TRUE(wait_for("ZEP - интегратор")) << capture();
@@ -56,7 +56,7 @@ TEST_F(ZepTmux, SettingsSavedThenAProgramRunsAndTheShellIsRepainted) {
   ASSERT_TRUE(wait_for("┌──────── VMS ─────────┐")) << capture();
   keys("Enter");
   // The program starts on the screen the shell left.
-  ASSERT_TRUE(wait_for("STUB solvard 0 9 6 6 0")) << capture();
+  ASSERT_TRUE(wait_for("STUB solvard 0 9 6 6 0")) << capture() << "stub log: " << zep_test::slurp(dir_ / "stub.log");
   EXPECT_NE(capture().find("ZEP - интегратор"), std::string::npos) << capture();
 
   // Its drawing is gone once it ends: the shell repaints its screen, the submenu included.
