@@ -177,9 +177,7 @@ void BackupDialog::write() {
 
 namespace {
 
-void backup_dialog_run(DravinProgram& p) {
-  pc_list_scan(*p.files);
-  pc_list_apply_mask(*p.files, "");
+Window* backup_dialog_new(DravinProgram& p) {
   auto* cmd = new BackupDialog(p);
   Window* w = kit_dialog(cmd, " ~Копировать на МЛ "_cpv, 14, 3, 66, 22, "Ладор-Backup: копирование на МЛ"_cp);
   window_add(*w,
@@ -194,7 +192,7 @@ void backup_dialog_run(DravinProgram& p) {
              progress_new(*cmd, " Копирование "_cp, 2, 18, 52, 19),
              kit_button(" ~Копировать "_cpv, 33, 8, [cmd](ClientData*, Event&) { cmd->write(); }),
              kit_button(" ~Выход      "_cpv, 33, 11, stop_owner_cb));
-  if (winstack_exec(window_stack(), w) == 0) pc_list_notice_truncated(*p.files);
+  return w;
 }
 
 }  // namespace
@@ -205,7 +203,9 @@ Window* dravin_menu_new(DravinProgram& program) {
   items.push_back(catalog_menu_item(p->dir));
   items.push_back(init_menu_item(p->dir));
   items.push_back({" ~Копировать с МЛ & подсчет КС "_cp, [p](ClientData*, Event&) { choice_dialog_run(*p); }, false});
-  items.push_back({" ~Копировать на МЛ "_cp, [p](ClientData*, Event&) { backup_dialog_run(*p); }, false});
+  items.push_back({" ~Копировать на МЛ "_cp,
+                   [p](ClientData*, Event&) { pc_list_copy_to_dialog(*p->files, [p] { return backup_dialog_new(*p); }); },
+                   false});
   items.push_back({" ~Выход "_cp, stop_cb, false});
   return menu_init(title_init(" Backup "_cpv, kP.menu_hot, kP.menu), 9, 7, kP.menu_hi, kP.menu, kP.menu_hi_hot,
                    kP.menu_hot, FRAME_DOUBLE, std::move(items), false, "Ладор-Backup: операции с МЛ"_cp);

@@ -10,6 +10,7 @@
 #include "toolkit/dialog_kit.h"
 #include "toolkit/event.h"
 #include "toolkit/scroll_bar.h"
+#include "toolkit/window_stack.h"
 
 namespace {
 // A name part of more than `width` cells: its first width - 1 and the mark, so that the size
@@ -51,6 +52,12 @@ bool pc_list_chdir_or_say(PcFileList& list, std::string_view path) {
 
 void pc_list_notice_truncated(const PcFileList& list) {
   if (pc_list_truncated(list)) error_box(" Файлы ПК "_cp, pc_list_truncated_text());
+}
+
+void pc_list_copy_to_dialog(PcFileList& list, const std::function<Window*()>& make) {
+  pc_list_scan(list);
+  pc_list_apply_mask(list, "");
+  if (winstack_exec(window_stack(), make()) == 0) pc_list_notice_truncated(list);
 }
 
 PcListPanel::PcListPanel(PcFileList& l, ListModel& model, LineFormat line, SummaryFormat summary_format,

@@ -47,6 +47,11 @@ bool pc_list_chdir_or_say(PcFileList& list, std::string_view path);
 // The notice of a list cut at kPcListMax files, when it is (" Файлы ПК ").
 void pc_list_notice_truncated(const PcFileList& list);
 
+// Opens a copy-to-tape dialog over a fresh look at the directory (files may have come from the
+// tape since): the list is rescanned with no mask, then `make` builds the dialog; once it is
+// open, a list cut at kPcListMax files is said.
+void pc_list_copy_to_dialog(PcFileList& list, const std::function<Window*()>& make);
+
 class PcListPanel {
  public:
   using LineFormat = std::function<std::string(std::string_view shown, std::uint64_t size)>;

@@ -158,11 +158,7 @@ Window* main_menu_new(SolvardProgram& program) {
                    false});
   items.push_back({" ~Копировать на МЛ "_cp,
                    [p](ClientData*, Event&) {
-                     // A fresh look at the directory: files may have come from the tape since.
-                     pc_list_scan(*p->files);
-                     pc_list_apply_mask(*p->files, "");
-                     if (winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeWindow(*p))) == 0)
-                       pc_list_notice_truncated(*p->files);
+                     pc_list_copy_to_dialog(*p->files, [p] { return copy_to_dialog_new(new CopyToTapeWindow(*p)); });
                    },
                    false});
   items.push_back({" ~Инициализация МЛ "_cp,

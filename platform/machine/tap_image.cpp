@@ -397,6 +397,15 @@ void TapImage::flush_on_signal() {
   }
 }
 
+void TapImage::after_failed_write() {
+  error_ = path_ + ": " + std::strerror(errno);
+  pending_length_ = 0;
+  const std::size_t keep = index_;
+  scan();
+  find_objects(keep + 1);
+  index_ = std::min(keep, known());
+}
+
 // The file is first cut where the collected records go, so that a write cut short leaves at
 // most a damaged end, never old data behind new.
 bool TapImage::flush() {
@@ -407,13 +416,7 @@ bool TapImage::flush() {
   const bool cut = disk_size_ <= pending_at_ || ::ftruncate(fd_, off_t(pending_at_)) == 0;
   if (cut) disk_size_ = std::min(disk_size_, pending_at_);
   if (!cut || !pwrite_all(pending_.get(), length, pending_at_)) {
-    // the image is found again as the file now holds it
-    error_ = path_ + ": " + std::strerror(errno);
-    pending_length_ = 0;
-    const std::size_t keep = index_;
-    scan();
-    find_objects(keep + 1);
-    index_ = std::min(keep, known());
+    after_failed_write();
     return false;
   }
   disk_size_ = pending_at_ + length;
@@ -668,12 +671,7 @@ TapeStatus TapImage::write_object(std::initializer_list<Piece> pieces, std::uint
   if (take_deferred_error() != TapeStatus::ok) return TapeStatus::io_error;
   ahead_length_ = 0;
   const auto failed = [this] {
-    error_ = path_ + ": " + std::strerror(errno);
-    pending_length_ = 0;
-    const std::size_t keep = index_;
-    scan();
-    find_objects(keep + 1);
-    index_ = std::min(keep, known());
+    after_failed_write();
     return TapeStatus::io_error;
   };
   if (index_ < base_) reload(index_);

@@ -154,6 +154,9 @@ class TapImage {
   // Before the tape moves: no tape, or what is collected not written or an error kept for this
   // motion (io_error); else ok.
   TapeStatus ready_to_move();
+  // After a write that failed: the host's error kept, what was collected dropped, and the image
+  // found again as the file now holds it, the head where it was (or at its end).
+  void after_failed_write();
   std::size_t known() const { return base_ + objects_.size(); }
   TapeObject* object_at(std::size_t i);
   void push_object(TapeObject object);

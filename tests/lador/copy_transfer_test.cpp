@@ -87,12 +87,7 @@ class Transfer : public ::testing::Test {
   }
   Bytes out_file(const std::string& name) { return f11test::read_bytes(out_dir + "/" + name); }
   bool out_exists(const std::string& name) { return ::access((out_dir + "/" + name).c_str(), F_OK) == 0; }
-  std::vector<std::string> out_names() {
-    std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(out_dir)) v.push_back(e.path().filename());
-    std::sort(v.begin(), v.end());
-    return v;
-  }
+  std::vector<std::string> out_names() { return zep_test::names_in(out_dir); }
   Tape empty_tape() { return ladortest::copy_tape({}, {}); }
 
   f11test::Rig rig;

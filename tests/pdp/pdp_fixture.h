@@ -13,6 +13,7 @@
 
 #include "platform/console/cp866.h"
 #include "tests/common/box_script.h"
+#include "tests/common/files.h"
 #include "tests/common/pdp_tapes.h"
 #include "tests/common/tap_image.h"
 #include "tests/common/tape_rig.h"
@@ -127,12 +128,7 @@ class PdpTest : public ::testing::Test {
     return ::stat((out_dir + "/" + name).c_str(), &st) == 0;
   }
   // Names in out_dir (no temporary left behind).
-  std::vector<std::string> out_names() {
-    std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(out_dir)) v.push_back(e.path().filename());
-    std::sort(v.begin(), v.end());
-    return v;
-  }
+  std::vector<std::string> out_names() { return zep_test::names_in(out_dir); }
   std::string error_text(std::size_t i) {
     return i < rig.errors.size() ? cp866::to_utf8(rig.errors[i]) : std::string("<none>");
   }

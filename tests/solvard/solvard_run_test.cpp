@@ -152,9 +152,7 @@ TEST_F(SolvardRun, DirectoryToTapeAndBack) {
   // A template takes only its files; a relative directory is the current one's.
   fs::create_directory(dir_ / "txt");
   EXPECT_EQ(copy_from_tape("txt", "*.TXT").exit_code, 1);
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir_ / "txt")) names.push_back(e.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"HELLO.TXT"});
+  EXPECT_EQ(zep_test::names_in(dir_ / "txt"), std::vector<std::string>{"HELLO.TXT"});
 }
 
 TEST_F(SolvardRun, HelpTopicsOfMenuAndDialogs) {
@@ -291,10 +289,7 @@ TEST_F(SolvardRun, HostileTapeNamesStayInTheDirectoryAndOffTheTerminal) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "X"));
   EXPECT_EQ(slurp(dir_ / "out/.._X"), "AB\r\n");
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir_ / "out")) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".._X", "_[2J_]0;T_Z.TXT"}));
+  EXPECT_EQ(zep_test::names_in(dir_ / "out"), (std::vector<std::string>{".._X", "_[2J_]0;T_Z.TXT"}));
 }
 
 // Esc pressed while a file is being written: the copy stops, and the tape still lists.

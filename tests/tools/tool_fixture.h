@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/files.h"
 #include "tests/common/temp_dir.h"
 
 struct RunResult {
@@ -59,12 +60,7 @@ class ToolTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  std::vector<std::string> listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> listing() const { return zep_test::names_in(dir_); }
 
   static bool nobody_can_run(const std::string& tool) {
     if (geteuid() != 0) return true;

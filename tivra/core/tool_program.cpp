@@ -278,11 +278,8 @@ Window* main_menu_new(ToolProgram& program) {
     const int append = item.append;
     items.push_back({item.text,
                      [p, append](ClientData*, Event&) {
-                       // A fresh look at the directory: files may have come from the tape since.
-                       pc_list_scan(*p->files);
-                       pc_list_apply_mask(*p->files, "");
-                       if (winstack_exec(window_stack(), copy_to_dialog_new(new CopyToTapeCommand(*p, append))) == 0)
-                         pc_list_notice_truncated(*p->files);
+                       pc_list_copy_to_dialog(*p->files,
+                                              [p, append] { return copy_to_dialog_new(new CopyToTapeCommand(*p, append)); });
                      },
                      false});
   }
