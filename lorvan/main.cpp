@@ -146,7 +146,7 @@ bool Stream::open(const std::string& path, const char* mode) {
   file_ = std::fopen(path.c_str(), mode);
   if (file_ != nullptr) {
     constexpr std::size_t kBuffer = std::size_t{1} << 18;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBuffer);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
   }
   return file_ != nullptr;

@@ -367,7 +367,7 @@ bool TapImage::collect(std::initializer_list<Piece> pieces, std::uint64_t at) {
   std::size_t length = pending_length_.load(std::memory_order_relaxed);
   if (length > 0 && at != pending_at_ + length) return false;
   if (length + size > kPending) return false;
-  if (!pending_) pending_ = std::make_unique<std::uint8_t[]>(kPending);
+  if (!pending_) pending_ = std::make_unique_for_overwrite<std::uint8_t[]>(kPending);  // no zeros: only what is collected is read
   if (length == 0) pending_at_ = at;
   for (const Piece& piece : pieces) {
     if (piece.size) std::memcpy(pending_.get() + length, piece.data, piece.size);
