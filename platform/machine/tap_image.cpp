@@ -381,20 +381,13 @@ bool TapImage::collect(std::initializer_list<Piece> pieces, std::uint64_t at) {
 void TapImage::flush_on_signal() {
   const TapImage* image = g_signal_image.load(std::memory_order_relaxed);
   if (image == nullptr || image->fd_ < 0) return;
-  std::size_t length = image->pending_length_.load(std::memory_order_relaxed);
+  const std::size_t length = image->pending_length_.load(std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_acquire);
   if (length == 0) return;
   if (image->disk_size_ > image->pending_at_ && ::ftruncate(image->fd_, off_t(image->pending_at_)) != 0) return;
-  const std::uint8_t* p = image->pending_.get();
-  std::uint64_t at = image->pending_at_;
-  while (length > 0) {
-    const ssize_t put = ::pwrite(image->fd_, p, length, off_t(at));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    p += put;
-    at += std::uint64_t(put);
-    length -= std::size_t(put);
-  }
+  const int fd = image->fd_;
+  whole(image->pending_.get(), length, image->pending_at_,
+        [fd](const std::uint8_t* p, std::size_t n, off_t o) { return ::pwrite(fd, p, n, o); });
 }
 
 void TapImage::after_failed_write() {
