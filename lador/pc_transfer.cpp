@@ -217,17 +217,25 @@ int open_pc_target(std::string& path, const PcExistingAsk& ask, const char* oper
   return PC_TARGET_OPEN;
 }
 
-PcWriter::PcWriter(dos::File& f) : f_(f) { buf_.reserve(kChunk + 8192); }
+PcWriter::PcWriter(dos::File& f) : f_(f), buf_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk)) {}
 
-bool PcWriter::put(const std::uint8_t* p, std::size_t n) {
-  buf_.insert(buf_.end(), p, p + n);
-  return buf_.size() < kChunk || flush();
+bool PcWriter::put(const std::uint8_t* p, std::size_t n, void (*convert)(std::uint8_t*, std::size_t)) {
+  while (n > 0) {
+    if (used_ == kChunk && !flush()) return false;
+    const std::size_t k = std::min(n, kChunk - used_);
+    std::memcpy(buf_.get() + used_, p, k);
+    if (convert) convert(buf_.get() + used_, k);
+    used_ += k;
+    p += k;
+    n -= k;
+  }
+  return true;
 }
 
 bool PcWriter::flush() {
-  if (buf_.empty()) return true;
-  const bool ok = f_.write(buf_.data(), buf_.size()) == static_cast<std::int64_t>(buf_.size());
-  buf_.clear();
+  if (used_ == 0) return true;
+  const bool ok = f_.write(buf_.get(), used_) == static_cast<std::int64_t>(used_);
+  used_ = 0;
   return ok;
 }
 

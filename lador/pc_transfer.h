@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,17 +121,20 @@ std::string pc_host_error(const std::string& path, int error);
 // Whether something (a file, a link, a directory) is at `path`.
 bool pc_path_exists(const std::string& path);
 
-// Output to a PC file through a large buffer.
+// Output to a PC file through a large buffer, written a buffer-full at a time.
 class PcWriter {
  public:
   static constexpr std::size_t kChunk = 256 * 1024;
   explicit PcWriter(dos::File& f);
-  bool put(const std::uint8_t* p, std::size_t n);
+  // Puts the bytes, passed through `convert` in place in the buffer when one is given (a text
+  // code), so nothing is copied twice. false when a write of the buffer failed.
+  bool put(const std::uint8_t* p, std::size_t n, void (*convert)(std::uint8_t*, std::size_t) = nullptr);
   bool flush();
 
  private:
   dos::File& f_;
-  std::vector<std::uint8_t> buf_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t used_ = 0;
 };
 
 // The line `lead` and the shown name right-aligned in `width` columns (a longer one whole) at

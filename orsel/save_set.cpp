@@ -126,8 +126,7 @@ class FileOut {
   bool open(std::string& path, const ExistingFilePolicy& policy, int& result) {
     result = open_pc_target(path, policy, kOpFrom, target_);
     if (result != PC_TARGET_OPEN) return false;
-    out_.resize(kOutChunk);
-    opened_ = true;
+    writer_.emplace(target_.file());
     return true;
   }
 
@@ -159,12 +158,12 @@ class FileOut {
   // Ends a record the file's end cut short, then closes: false after a failure (shown).
   bool close() {
     end_record();
-    if (!opened_) return ok_;
+    if (!writer_) return ok_;
     // The data ended before the file did (a set cut short, a read that failed): it is named.
     if (ok_ && next_ < info_.size && !gap_reported_) report(kOpFrom, " Пропущены блоки файла "_cpv, info_.name);
     gap_reported_ = true;
-    if (ok_) flush_out();
-    opened_ = false;
+    if (ok_ && !writer_->flush()) fail();
+    writer_.reset();
     // the file takes its name only when whole; after a failure nothing is left of it
     if (ok_ && !target_.commit()) fail();
     target_.abandon();
@@ -178,29 +177,13 @@ class FileOut {
     if (ok_) report(kOpFrom, " Ошибка записи  файла "_cpv, info_.name);
     ok_ = false;
   }
-  // The bytes gather in the output buffer (text through the 8-bit table there when asked) and
-  // go to the file a buffer-full at a time.
+  // Text goes through the 8-bit table in the writer's buffer when asked.
   void put(const std::uint8_t* p, std::size_t n, bool text) {
-    while (ok_ && n > 0) {
-      if (used_ == kOutChunk) flush_out();
-      const std::size_t k = std::min(n, kOutChunk - used_);
-      std::memcpy(out_.data() + used_, p, k);
-      if (text && eight_bit_) tape_to_pc_text(out_.data() + used_, k);
-      used_ += k;
-      p += k;
-      n -= k;
-    }
+    if (ok_ && !writer_->put(p, n, text && eight_bit_ ? tape_to_pc_text : nullptr)) fail();
   }
   void line_end() {
-    if (!ok_) return;
-    if (used_ + 2 > kOutChunk) flush_out();
-    out_[used_] = '\r';
-    out_[used_ + 1] = '\n';
-    used_ += 2;
-  }
-  void flush_out() {
-    if (used_ > 0 && target_.file().write(out_.data(), used_) != static_cast<std::int64_t>(used_)) fail();
-    used_ = 0;
+    static constexpr std::uint8_t kCrLf[2] = {'\r', '\n'};
+    put(kCrLf, 2, false);
   }
   void end_record() {
     if (in_record_) {
@@ -288,11 +271,8 @@ class FileOut {
   RecordLayout layout_;
   int eight_bit_;
   std::string shown_;
-  static constexpr std::size_t kOutChunk = 256 * 1024;
   PcTarget target_;
-  bool opened_ = false;
-  std::vector<std::uint8_t> out_;
-  std::size_t used_ = 0;
+  std::optional<PcWriter> writer_;
   std::uint64_t next_ = 0;  // file offset the next data record should start at
   bool ok_ = true;
   bool gap_reported_ = false;
