@@ -305,31 +305,19 @@ int read_file_from_tape(LabeledTape& tape, const LabelGroup& header, const std::
   RecordStream s;
   record_stream_init(s, *tape.drive, 'r', *tape.buffer, format, block_length, record_length);
   const bool add_crlf = format == 'D' && cc == ' ';
-  // The records, with their line ends, are gathered here and go to the file a chunk at a time.
-  std::vector<std::uint8_t> gathered(kChunk + kStreamMaxBlock + 2);
-  std::size_t used = 0;
-  const auto put_gathered = [&] {
-    const bool ok = used == 0 || target.file().write(gathered.data(), used) == static_cast<std::int64_t>(used);
-    used = 0;
-    return ok;
-  };
+  static constexpr std::uint8_t kCrLf[2] = {'\r', '\n'};
+  PcWriter out(target.file());
   int length = 0;
   bool written = true;
   for (;;) {
     const std::uint8_t* p = record_stream_read(s, length);
     if (!p) break;
-    std::memcpy(gathered.data() + used, p, static_cast<std::size_t>(length));
-    used += static_cast<std::size_t>(length);
-    if (add_crlf) {
-      gathered[used++] = '\r';
-      gathered[used++] = '\n';
-    }
-    if (used >= kChunk && !put_gathered()) {
+    if (!out.put(p, static_cast<std::size_t>(length)) || (add_crlf && !out.put(kCrLf, 2))) {
       written = false;
       break;
     }
   }
-  written = put_gathered() && written;
+  written = out.flush() && written;
   const int write_error = written ? 0 : target.file().error();
   if (!written) {
     // the part written is removed: nothing that looks like the whole file is left
